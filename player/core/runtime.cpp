@@ -1,0 +1,18 @@
+#include "core/runtime.h"
+
+#include "core/class_table.h"
+#include "core/global_function_table.h"
+#include "core/object_store.h"
+
+namespace vespra {
+
+Runtime::Runtime() = default;
+Runtime::~Runtime() = default;
+
+void Runtime::setCurrentOwner(ObjectHandle owner) {
+  currentOwner = owner;
+  strings.setOwner(owner);
+  resources.setOwner(owner);
+}
+
+}  // namespace vespra
