@@ -1,5 +1,123 @@
-// Placeholder until the ClassTable lands.
+// The class registry: every class a program can use, built-in or compiled, with its method table.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/native.h"
+#include "core/types.h"
+
 namespace vespra {
-class ClassTable {};
+
+struct Runtime;
+
+// How a method is carried out.
+enum HandlerKind : uint32_t {
+  kHandlerNone = 0,
+  kHandlerNative = 2,  // handler = index into the NativeRoutineTable
+  kHandlerScript = 3,  // handler = code address in the arena
+};
+
+// Six 32-bit words per method; also the on-disk form of the executable's class records.
+struct MethodEntry {
+  uint32_t marker = 3;
+  uint32_t overload = 0;
+  uint32_t reserved = 0;
+  uint32_t latent = 0;
+  uint32_t kind = kHandlerNative;
+  uint32_t handler = 0;
+};
+static_assert(sizeof(MethodEntry) == 24);
+
+// Roles of the special slots, in slot order.
+enum SpecialRole : int {
+  kRoleConstructor,
+  kRoleClone,
+  kRoleCompare,
+  kRoleRender,
+  kRoleUpdate,
+  kRoleBehavior,
+  kRoleDestructor,
+  kRoleFree,
+  kRoleCount
+};
+
+struct SpecialSlot {
+  uint32_t kind = kHandlerNone;
+  uint32_t handler = 0;
+};
+
+// Element access routines of indexable and enumerable classes.
+// The accessor reads its indices from the value stack and answers the element slot's address (0 with
+// the PendingError raised when it cannot).
+using SubscriptAccessor = VmAddr (*)(Runtime& rt, ObjectHandle object, VmAddr stack, int32_t sp);
+using EnumerationReset = void (*)(Runtime& rt, ObjectHandle object);
+using EnumerationStep = VmAddr (*)(Runtime& rt, ObjectHandle object);  // 0 at the end
+
+struct ClassRecord {
+  uint32_t inUse = 0;
+  ObjectHandle owner = 0;
+  uint32_t flags = 0;  // 4 for classes finished by the start-up registration
+  StringHandle note = 0;
+  ClassId parent = 0;
+  uint32_t instanceSize = 0;
+  std::string name;
+  std::vector<std::string> methodNames;  // signature texts in table order
+  std::vector<MethodEntry> methods;
+  SpecialSlot special[kRoleCount];
+  int32_t elementType = 0;
+  int32_t indexCount = 0;
+  SubscriptAccessor accessor = nullptr;
+  EnumerationReset enumReset = nullptr;
+  EnumerationStep enumStep = nullptr;
+};
+
+class ClassTable {
+ public:
+  static constexpr uint32_t kGrowth = 256;
+  static constexpr uint32_t kMaxClasses = 65536;
+
+  ClassTable();
+
+  // Owner stamped on classes registered from now on.
+  void setOwner(ObjectHandle owner) { owner_ = owner; }
+
+  // Registration.
+  ClassId registerClass(std::string_view name, uint32_t instanceSize);  // 0 when full
+  void setParent(ClassId cls, ClassId parent);
+  ClassId beginClass(ClassId id, std::string_view name, uint32_t instanceSize);
+  void inherit(ClassId parent);
+  void addMethod(bool overload, bool latent, std::string_view signature, uint32_t handler);
+  bool replaceHandler(std::string_view signature, uint32_t oldHandler, uint32_t newHandler);
+  void setAccessor(int32_t elementType, int32_t indexCount, SubscriptAccessor accessor);
+  void setEnumeration(EnumerationReset reset, EnumerationStep step);
+  void finishClass();
+  void setMethods(ClassId cls, std::vector<std::string> names, std::vector<MethodEntry> table);
+  void finish(ClassId cls, VmAddr codeBase);
+
+  // Queries; ids outside the table answer 0, false, null or the empty text.
+  uint32_t count() const { return count_; }
+  bool valid(ClassId cls) const { return cls >= 1 && static_cast<uint32_t>(cls) <= count_; }
+  const ClassRecord* get(ClassId cls) const { return valid(cls) ? &records_[cls] : nullptr; }
+  ClassRecord* get(ClassId cls) { return valid(cls) ? &records_[cls] : nullptr; }
+  int32_t methodIndex(ClassId cls, std::string_view name) const;
+  bool isA(ClassId a, ClassId b) const;
+  std::string typeName(int32_t code) const;
+  uint32_t instanceSize(ClassId cls) const;
+  ClassId parent(ClassId cls) const;
+  ClassId findByName(std::string_view name) const;  // 0 when none
+  // The entry at a method index, or null outside the class's table.
+  const MethodEntry* method(ClassId cls, int32_t index) const;
+
+ private:
+  std::vector<ClassRecord> records_;  // index 0 unused
+  uint32_t count_ = 0;
+  ClassId building_ = 0;
+  ObjectHandle owner_ = 0;
+};
+
+// Registers the 58 built-in classes in id order (start-up).
+void registerBuiltinClasses(ClassTable& table);
+
 }  // namespace vespra

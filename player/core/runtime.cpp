@@ -6,7 +6,8 @@
 
 namespace vespra {
 
-Runtime::Runtime() = default;
+Runtime::Runtime()
+    : classes(std::make_unique<ClassTable>()), objects(std::make_unique<ObjectStore>(*this)) {}
 Runtime::~Runtime() = default;
 
 void Runtime::setCurrentOwner(ObjectHandle owner) {

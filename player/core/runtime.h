@@ -12,6 +12,7 @@
 #include "core/pending_error.h"
 #include "core/resource_table.h"
 #include "core/string_table.h"
+#include "core/task_state.h"
 #include "core/types.h"
 
 namespace vespra {
@@ -33,6 +34,7 @@ struct Runtime {
   std::unique_ptr<GlobalFunctionTable> globals;
   std::unique_ptr<ObjectStore> objects;
 
+  TaskState task;  // the program's main task and trap state
   PendingError error;
   bool stopFlag = false;
   ObjectHandle program = 0;       // the running program object; 0 while none runs

@@ -1,0 +1,26 @@
+// The interpreter: runs script code in task mode (the program's main code) or call mode (one method).
+#pragma once
+#include <cstdint>
+
+#include "core/class_table.h"
+#include "core/types.h"
+
+namespace vespra {
+
+struct Runtime;
+
+constexpr int32_t kStackSlots = 1024;
+
+// code == 0: task mode on the program object (its TaskState is resumed).
+// code != 0: call mode on the method at that address with SELF = self. With a stack, the caller put
+// argc arguments in slots 1..argc; without one (stack == 0) a fresh 1024-slot stack is used.
+// Returns the final IA.
+int32_t run(Runtime& rt, ObjectHandle self, VmAddr code, VmAddr stack, int32_t argc);
+
+// Calls a special method of obj by role, as native code does: a native handler with the usual
+// convention or a call-mode run of script code. args (up to 2) go on a fresh 1024-slot stack at
+// slots 1.. with argc set. Answers IA; `found` tells whether the class has the role at all.
+int32_t callSpecial(Runtime& rt, ObjectHandle obj, SpecialRole role, const int32_t* args, int32_t argc,
+                    bool* found = nullptr);
+
+}  // namespace vespra
