@@ -1,0 +1,85 @@
+// The EDM32EDIT control without a toolkit: it answers numbered messages
+// through send() and reaches its window only through an EditorHost.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "edm_messages.h"
+#include "editor_host.h"
+#include "editor_state.h"
+#include "text_store.h"
+
+namespace vespra::editor {
+
+class Editor {
+ public:
+  // Creation: nothing when the text store cannot be allocated (the parent
+  // then receives the EN_ERRSPACE command).
+  static std::unique_ptr<Editor> create(EditorHost& host, uint32_t maxTextLength = kMaxTextLength);
+
+  intptr_t send(uint32_t msg, intptr_t wParam = 0, intptr_t lParam = 0);
+
+  // Direct calls next to the messages.
+  intptr_t setFont(std::string_view face, int points);
+  std::string getText(bool selectionOnly) const;
+
+  const EditorState& state() const { return s_; }
+  const TextStore& store() const { return store_; }
+  // The painter reports the first line it showed.
+  void notePainted() { s_.previousFirstLine = s_.firstVisibleLine; }
+
+  Editor(EditorHost& host, uint32_t maxTextLength);
+
+ private:
+  // Text and file.
+  intptr_t loadFile(const char* path, bool takeFocus);
+  intptr_t replaceSelection(const char* text, bool refreshWithFocus);
+  void setReadOnly(bool on);
+  void notifyOutOfMemory();
+
+  // Selection.
+  bool hasSelection() const { return selectionLength() != 0; }
+  uint32_t selectionLength() const;
+  void deselect();
+  void setSelection(intptr_t start, intptr_t end);
+  void selectLine(intptr_t line);
+  intptr_t gotoLine(intptr_t n);
+
+  // View.
+  void refresh(bool takeFocus);
+  void showCaretLine();
+  void moveCaret(intptr_t column, intptr_t line);
+  void adjustHScrollForCaret();
+  void updateScrollBars();
+  void placeCaret();
+  void onSize(intptr_t kind, int width, int height);
+  void onSetFont(intptr_t font);
+  void onSetFocus();
+  void onKillFocus();
+  void vScroll(int code, int trackPos);
+  void hScroll(int code, int trackPos);
+  void setHScroll(int32_t column);
+  void makeCaret();
+
+  // Editing.
+  bool deleteSelection();
+  bool insertAtCaret(std::string_view normalised);
+  bool copySelection(bool wholeTextWhenNone);
+  void cut();
+  void paste();
+  void clearSelection(bool wholeText, bool refreshWithFocus);
+  void markModified() { s_.modified = -1; }
+
+  // Bookmarks.
+  void toggleBookmark(intptr_t line);
+  void gotoBookmark(intptr_t startLine, bool forward);
+
+  EditorHost& host_;
+  TextStore store_;
+  EditorState s_;
+};
+
+}  // namespace vespra::editor

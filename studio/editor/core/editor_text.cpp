@@ -1,0 +1,149 @@
+// Loading, replacing, deleting and the clipboard. Every text that comes in
+// through a message is normalised before it reaches the store.
+#include <algorithm>
+#include <new>
+#include <optional>
+
+#include "editor.h"
+#include "file_reader.h"
+#include "text_normalise.h"
+
+namespace vespra::editor {
+
+intptr_t Editor::loadFile(const char* path, bool takeFocus) {
+  try {
+    store_.reset();
+  } catch (const std::bad_alloc&) {
+    notifyOutOfMemory();
+    return -1;
+  }
+  s_.caret = s_.selStart = s_.selEnd = {};
+  s_.firstVisibleLine = 0;
+
+  const std::string_view p = path != nullptr ? path : "";
+  if (!p.empty()) {
+    std::string raw;
+    if (readWholeFile(p, store_.maxLength(), raw) != ReadResult::Ok) return -1;
+    const bool hadNul = raw.find('\0') != std::string::npos;
+    // Line breaks and tabs can make the text longer than the file.
+    const auto text = normaliseText(raw, {.tabWidth = s_.tabWidth,
+                                          .nuls = NulHandling::PairsToBlanks,
+                                          .collapseCrCrLf = false,
+                                          .maxLength = store_.maxLength()});
+    if (!text) return -1;
+    raw = {};
+    if (hadNul) setReadOnly(true);
+    try {
+      store_.insert({0, 0}, *text);
+    } catch (const std::bad_alloc&) {
+      store_.reset();
+      notifyOutOfMemory();
+      return -1;
+    }
+  }
+  s_.colourMode = colourModeForPath(p);
+  s_.autoIndent = s_.colourMode == ColourMode::Script;
+  s_.desiredColumn = 0;
+  s_.caret = {};
+  s_.modified = 0;
+  deselect();
+  refresh(takeFocus);
+  return store_.length();
+}
+
+void Editor::setReadOnly(bool on) {
+  s_.readOnly = on;
+  if (on && s_.caretCreated) {
+    host_.hideCaret();
+    host_.destroyCaret();
+    s_.caretCreated = false;
+  }
+  host_.setTextCursor(on ? TextCursor::Arrow : TextCursor::IBeam);
+}
+
+bool Editor::insertAtCaret(std::string_view normalised) {
+  const auto end = store_.insert(s_.caret, normalised);
+  if (!end) return false;
+  s_.caret = s_.selStart = s_.selEnd = *end;
+  s_.desiredColumn = s_.caret.column;
+  if (!normalised.empty()) markModified();
+  return true;
+}
+
+bool Editor::deleteSelection() {
+  if (!hasSelection()) return false;
+  Position from = s_.selStart, to = s_.selEnd;
+  if (store_.offsetOf(to) < store_.offsetOf(from)) std::swap(from, to);
+  const bool wholeText = store_.offsetOf(from) == 0 && store_.offsetOf(to) == store_.length();
+  store_.erase(from, to);
+  if (wholeText) store_.clearBookmarks();
+  s_.caret = s_.selStart = s_.selEnd = from;
+  s_.paintMode = PaintMode::Everything;
+  markModified();
+  return true;
+}
+
+intptr_t Editor::replaceSelection(const char* text, bool refreshWithFocus) {
+  if (s_.readOnly) return 0;
+  if (text != nullptr && hasSelection()) {
+    const auto t = normaliseText(text, {.tabWidth = s_.tabWidth, .maxLength = store_.maxLength()});
+    if (t && store_.fits(t->size() > selectionLength() ? t->size() - selectionLength() : 0)) {
+      deleteSelection();
+      insertAtCaret(*t);
+    } else {
+      host_.beep();
+    }
+  }
+  showCaretLine();
+  if (refreshWithFocus) refresh(true);
+  return 0;
+}
+
+bool Editor::copySelection(bool wholeTextWhenNone) {
+  const std::string text = getText(hasSelection() || !wholeTextWhenNone);
+  if (text.empty()) return false;
+  return host_.setClipboardText(text);
+}
+
+void Editor::cut() {
+  if (s_.readOnly || !hasSelection()) return;
+  // Text that did not reach the clipboard is not deleted.
+  if (!copySelection(false)) return;
+  deleteSelection();
+  showCaretLine();
+  refresh(true);
+}
+
+void Editor::paste() {
+  if (s_.readOnly) return;
+  const std::optional<std::string> clip = host_.clipboardText();
+  if (!clip) return;
+  const auto t = normaliseText(*clip, {.tabWidth = s_.tabWidth,
+                                       .nuls = NulHandling::EachToBlank,
+                                       .collapseCrCrLf = true,
+                                       .maxLength = store_.maxLength()});
+  const uint32_t freed = selectionLength();
+  if (!t || !store_.fits(t->size() > freed ? t->size() - freed : 0)) {
+    host_.beep();
+    return;
+  }
+  deleteSelection();
+  insertAtCaret(*t);
+  s_.paintMode = PaintMode::Everything;
+  showCaretLine();
+  refresh(true);
+}
+
+void Editor::clearSelection(bool wholeText, bool refreshWithFocus) {
+  if (s_.readOnly) return;
+  if (wholeText) {
+    s_.selStart = {0, 0};
+    s_.selEnd = {store_.lineLength(store_.lastLine()), store_.lastLine()};
+  }
+  deleteSelection();
+  deselect();
+  showCaretLine();
+  if (refreshWithFocus) refresh(true);
+}
+
+}  // namespace vespra::editor

@@ -1,0 +1,127 @@
+#include "text_store.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace vespra::editor {
+
+namespace {
+// Spare room kept behind the text so that typing does not reallocate.
+constexpr size_t kSpare = 4096;
+
+[[maybe_unused]] bool isNormalised(std::string_view t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '\0' || c == '\t') return false;
+    if (c == '\r' && (i + 1 >= t.size() || t[i + 1] != '\n')) return false;
+    if (c == '\n' && (i == 0 || t[i - 1] != '\r')) return false;
+  }
+  return true;
+}
+}  // namespace
+
+TextStore::TextStore(uint32_t maxLength) : maxLength_(maxLength) { reset(); }
+
+void TextStore::reset() {
+  std::string fresh;
+  fresh.reserve(kSpare);
+  text_.swap(fresh);
+  lineEnds_.assign(1, 0);
+  bookmarks_.assign(1, 0);
+}
+
+std::string_view TextStore::bytes(uint32_t from, uint32_t to) const {
+  to = std::min(to, length());
+  from = std::min(from, to);
+  return std::string_view(text_).substr(from, to - from);
+}
+
+uint32_t TextStore::lineStart(int32_t line) const {
+  return line <= 0 ? 0 : lineEnds_[line - 1] + 2;
+}
+
+int32_t TextStore::lineLength(int32_t line) const {
+  return static_cast<int32_t>(lineEnds_[line] - lineStart(line));
+}
+
+int32_t TextStore::clipLine(int64_t line) const {
+  return static_cast<int32_t>(std::clamp<int64_t>(line, 0, lastLine()));
+}
+
+Position TextStore::clip(Position p) const {
+  p.line = clipLine(p.line);
+  p.column = std::clamp(p.column, 0, lineLength(p.line));
+  return p;
+}
+
+uint32_t TextStore::offsetOf(Position p) const {
+  p = clip(p);
+  return lineStart(p.line) + static_cast<uint32_t>(p.column);
+}
+
+Position TextStore::positionOf(int64_t offset) const {
+  const uint32_t x = static_cast<uint32_t>(std::clamp<int64_t>(offset, 0, length()));
+  // First line (before the last) whose end is at or after x.
+  auto it = std::lower_bound(lineEnds_.begin(), lineEnds_.end() - 1, x);
+  const int32_t line = static_cast<int32_t>(it - lineEnds_.begin());
+  // An offset on the LF of a break has lower_bound skip to the next line,
+  // where it is before the start: column 0.
+  const int64_t column = static_cast<int64_t>(x) - lineStart(line);
+  return {static_cast<int32_t>(std::max<int64_t>(0, column)), line};
+}
+
+std::optional<Position> TextStore::insert(Position at, std::string_view t) {
+  assert(isNormalised(t));
+  if (!fits(t.size())) return std::nullopt;
+  at = clip(at);
+  const uint32_t offset = offsetOf(at);
+  if (text_.capacity() - text_.size() < t.size() + 512) text_.reserve(text_.size() + t.size() + kSpare);
+  text_.insert(offset, t);
+
+  const auto breaks = static_cast<int32_t>(std::count(t.begin(), t.end(), '\r'));
+  if (breaks == 0) {
+    for (size_t i = at.line; i < lineEnds_.size(); ++i) lineEnds_[i] += static_cast<uint32_t>(t.size());
+    return Position{at.column + static_cast<int32_t>(t.size()), at.line};
+  }
+  // New lines get empty bookmark entries; inserting at column 0 pushes the
+  // line's own entry down with its text.
+  const int32_t before = at.column == 0 ? at.line : at.line + 1;
+  bookmarks_.insert(bookmarks_.begin() + before, static_cast<size_t>(breaks), 0);
+  rebuildLineEnds();
+  const size_t lastBreak = t.rfind('\n');
+  return Position{static_cast<int32_t>(t.size() - lastBreak - 1), at.line + breaks};
+}
+
+void TextStore::erase(Position from, Position to) {
+  from = clip(from);
+  to = clip(to);
+  const uint32_t a = offsetOf(from), b = offsetOf(to);
+  if (b <= a) return;
+  text_.erase(a, b - a);
+  if (text_.capacity() > text_.size() + 2 * kSpare) text_.shrink_to_fit();
+
+  const int32_t removed = to.line - from.line;
+  if (removed == 0) {
+    for (size_t i = from.line; i < lineEnds_.size(); ++i) lineEnds_[i] -= b - a;
+    return;
+  }
+  const int32_t first = from.column == 0 ? from.line : from.line + 1;
+  bookmarks_.erase(bookmarks_.begin() + first, bookmarks_.begin() + first + removed);
+  rebuildLineEnds();
+}
+
+void TextStore::rebuildLineEnds() {
+  lineEnds_.clear();
+  for (size_t i = text_.find('\r'); i != std::string::npos; i = text_.find('\r', i + 1))
+    lineEnds_.push_back(static_cast<uint32_t>(i));
+  lineEnds_.push_back(length());
+  assert(lineEnds_.size() == bookmarks_.size());
+}
+
+void TextStore::clearBookmarks() { std::fill(bookmarks_.begin(), bookmarks_.end(), 0); }
+
+int32_t TextStore::bookmarkCount() const {
+  return static_cast<int32_t>(std::count_if(bookmarks_.begin(), bookmarks_.end(), [](int32_t b) { return b != 0; }));
+}
+
+}  // namespace vespra::editor
