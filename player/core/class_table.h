@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/native.h"
@@ -86,6 +87,7 @@ class ClassTable {
   // Registration.
   ClassId registerClass(std::string_view name, uint32_t instanceSize);  // 0 when full
   void setParent(ClassId cls, ClassId parent);
+  // Registers the class and starts its definition; 0 (nothing registered) when id is not the next id.
   ClassId beginClass(ClassId id, std::string_view name, uint32_t instanceSize);
   void inherit(ClassId parent);
   void addMethod(bool overload, bool latent, std::string_view signature, uint32_t handler);
@@ -109,12 +111,23 @@ class ClassTable {
   ClassId findByName(std::string_view name) const;  // 0 when none
   // The entry at a method index, or null outside the class's table.
   const MethodEntry* method(ClassId cls, int32_t index) const;
+  // Method count, or 0 for an id outside the table.
+  uint32_t methodCount(ClassId cls) const;
+  // The signature text at a method index, or the empty text outside the class's table.
+  std::string_view methodName(ClassId cls, int32_t index) const;
+  // The class being defined between beginClass and finishClass (0 when none).
+  ClassId building() const { return building_; }
 
  private:
   std::vector<ClassRecord> records_;  // index 0 unused
   uint32_t count_ = 0;
   ClassId building_ = 0;
   ObjectHandle owner_ = 0;
+  // Method list and table of the class being defined; installed by finishClass.
+  std::vector<std::string> pendingNames_;
+  std::vector<MethodEntry> pendingMethods_;
+  // First class registered under each name.
+  std::unordered_map<std::string, ClassId> byName_;
 };
 
 // Registers the 58 built-in classes in id order (start-up).

@@ -14,6 +14,7 @@ void Runtime::setCurrentOwner(ObjectHandle owner) {
   currentOwner = owner;
   strings.setOwner(owner);
   resources.setOwner(owner);
+  classes->setOwner(owner);
 }
 
 }  // namespace vespra
