@@ -1,0 +1,87 @@
+#include "core/program_init.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/interpreter.h"
+#include "core/object_store.h"
+#include "core/runtime.h"
+
+namespace vespra {
+
+std::string printableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == 9) out += "    ";
+    else if (c == 160) out += ' ';
+    else if (c >= 32 && c <= 127) out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::vector<std::string> splitArguments(std::string_view text) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"') {
+      const size_t close = text.find('"', i + 1);
+      const size_t end = close == std::string_view::npos ? text.size() : close;
+      args.emplace_back(text.substr(i + 1, end - i - 1));
+      i = close == std::string_view::npos ? text.size() : close + 1;
+    } else if (c >= 33 && c <= 127) {
+      size_t end = i;
+      while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+      args.emplace_back(text.substr(i, end - i));
+      i = end;
+    } else {
+      ++i;  // blanks between arguments, and characters that cannot start one
+    }
+  }
+  return args;
+}
+
+bool initialiseProgram(Runtime& rt, ObjectHandle program, const ProgramStart& start) {
+  TaskState& t = rt.task;
+  if (t.flags & kTaskInitialised) return true;
+  const VmAddr stack = rt.arena.allocate(kStackSlots * 4);
+  if (!stack) return false;
+
+  t.flags |= kTaskInitialised;
+  t.flags &= ~(kTaskTrapping | kTaskLatentWaiting);
+  t.sourceFiles = start.sourceFiles;
+  t.programName = rt.strings.createFrom(printableText(start.name));
+  t.slice = kTaskSlice;
+  t.stack = stack;
+  t.globals = start.globals;
+  t.globalsSize = start.globalsSize;
+  t.codeBase = start.code;
+  t.codeSize = start.codeSize;
+  t.ip = start.code;
+  t.selfData = start.globals;
+  t.ia = t.ib = 0;
+  t.fa = t.fb = 0;
+  t.ar = 0;
+  t.sp = t.fp = 0;
+  t.capacity = kStackSlots;
+  t.self = program;
+  t.trap = 0;
+
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  std::string argumentList;
+  for (const std::string& a : splitArguments(start.argumentText)) {
+    argumentList += a;
+    argumentList += '\0';
+  }
+  const VmAddr data = rt.objects->data(program);
+  if (data && rt.arena.size(data) >= kProcessArgumentsOffset + 4) {
+    rt.arena.storeU32(data + kProcessDirectoryOffset, rt.strings.createFrom(cwd));
+    rt.arena.storeU32(data + kProcessExecutableOffset, rt.strings.createFrom(start.executableName));
+    rt.arena.storeU32(data + kProcessArgumentsOffset, rt.strings.createFrom(argumentList));
+  }
+  return true;
+}
+
+}  // namespace vespra
