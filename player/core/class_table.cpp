@@ -15,16 +15,15 @@ constexpr std::string_view kRoleNames[kRoleCount] = {"constructor", "clone",    
 constexpr std::string_view kTypeNames[] = {"boolean", "byte",   "shortint", "int",    "longint",
                                            "float",   "double", "char",     "string", "enum"};
 
-// Inherited constructors can no longer be found by name: ":constructor(" becomes ":(".
-std::string hideConstructor(const std::string& signature) {
+}  // namespace
+
+std::string inheritedSignature(std::string_view signature) {
   static constexpr std::string_view kFrom = ":constructor(";
-  std::string out = signature;
+  std::string out(signature);
   for (size_t at = out.find(kFrom); at != std::string::npos; at = out.find(kFrom, at + 2))
     out.replace(at, kFrom.size(), ":(");
   return out;
 }
-
-}  // namespace
 
 ClassTable::ClassTable() { records_.resize(kGrowth + 1); }
 
@@ -67,7 +66,7 @@ void ClassTable::inherit(ClassId parent) {
   pendingMethods_.clear();
   if (!p) return;
   pendingNames_.reserve(p->methodNames.size());
-  for (const std::string& name : p->methodNames) pendingNames_.push_back(hideConstructor(name));
+  for (const std::string& name : p->methodNames) pendingNames_.push_back(inheritedSignature(name));
   pendingMethods_ = p->methods;
 }
 

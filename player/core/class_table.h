@@ -49,12 +49,8 @@ struct SpecialSlot {
   uint32_t handler = 0;
 };
 
-// Element access routines of indexable and enumerable classes.
-// The accessor reads its indices from the value stack and answers the element slot's address (0 with
-// the PendingError raised when it cannot).
-using SubscriptAccessor = VmAddr (*)(Runtime& rt, ObjectHandle object, VmAddr stack, int32_t sp);
-using EnumerationReset = void (*)(Runtime& rt, ObjectHandle object);
-using EnumerationStep = VmAddr (*)(Runtime& rt, ObjectHandle object);  // 0 at the end
+// SubscriptAccessor, EnumerationReset and EnumerationStep (the element access routines) are declared
+// in native.h beside their bindings.
 
 struct ClassRecord {
   uint32_t inUse = 0;
@@ -132,5 +128,9 @@ class ClassTable {
 
 // Registers the 58 built-in classes in id order (start-up).
 void registerBuiltinClasses(ClassTable& table);
+
+// A signature as a descendant's table carries it: ":constructor(" becomes ":(", so inherited
+// constructors cannot be found by name.
+std::string inheritedSignature(std::string_view signature);
 
 }  // namespace vespra

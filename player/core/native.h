@@ -7,6 +7,7 @@
 // while they have not finished.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,31 @@ class NativeBindings {
   static const std::vector<MethodBinding>& all();
   // The routine bound to (class, signature), or null.
   static NativeHandler find(std::string_view className, std::string_view signature);
+};
+
+// Element access routines of indexable and enumerable classes.
+// The accessor reads its indices from the value stack and answers the element slot's address (0 with
+// the PendingError raised when it cannot).
+using SubscriptAccessor = VmAddr (*)(Runtime& rt, ObjectHandle object, VmAddr stack, int32_t sp);
+using EnumerationReset = void (*)(Runtime& rt, ObjectHandle object);
+using EnumerationStep = VmAddr (*)(Runtime& rt, ObjectHandle object);  // 0 at the end
+
+// Which routines give an indexable built-in class its element access. Container modules list theirs
+// in a static AccessorBindings object; the element type and index count come from the class table.
+// reset and step stay null for classes that are not enumerable.
+struct AccessorBinding {
+  const char* className;
+  SubscriptAccessor accessor;
+  EnumerationReset reset;
+  EnumerationStep step;
+};
+
+class AccessorBindings {
+ public:
+  AccessorBindings(std::initializer_list<AccessorBinding> list);
+  static const std::vector<AccessorBinding>& all();
+  // The binding of a class, or null.
+  static const AccessorBinding* find(std::string_view className);
 };
 
 }  // namespace vespra

@@ -7,7 +7,11 @@
 namespace vespra {
 
 Runtime::Runtime()
-    : classes(std::make_unique<ClassTable>()), objects(std::make_unique<ObjectStore>(*this)) {}
+    : classes(std::make_unique<ClassTable>()),
+      globals(std::make_unique<GlobalFunctionTable>()),
+      objects(std::make_unique<ObjectStore>(*this)) {
+  registerBuiltinClasses(*classes);
+}
 Runtime::~Runtime() = default;
 
 void Runtime::setCurrentOwner(ObjectHandle owner) {
