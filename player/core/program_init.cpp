@@ -5,6 +5,7 @@
 
 #include "core/interpreter.h"
 #include "core/object_store.h"
+#include "core/program_args.h"
 #include "core/runtime.h"
 
 namespace vespra {
@@ -18,28 +19,6 @@ std::string printableText(std::string_view text) {
     else if (c >= 32 && c <= 127) out += static_cast<char>(c);
   }
   return out;
-}
-
-std::vector<std::string> splitArguments(std::string_view text) {
-  std::vector<std::string> args;
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '"') {
-      const size_t close = text.find('"', i + 1);
-      const size_t end = close == std::string_view::npos ? text.size() : close;
-      args.emplace_back(text.substr(i + 1, end - i - 1));
-      i = close == std::string_view::npos ? text.size() : close + 1;
-    } else if (c >= 33 && c <= 127) {
-      size_t end = i;
-      while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-      args.emplace_back(text.substr(i, end - i));
-      i = end;
-    } else {
-      ++i;  // blanks between arguments, and characters that cannot start one
-    }
-  }
-  return args;
 }
 
 bool initialiseProgram(Runtime& rt, ObjectHandle program, const ProgramStart& start) {
@@ -70,16 +49,11 @@ bool initialiseProgram(Runtime& rt, ObjectHandle program, const ProgramStart& st
 
   std::error_code ec;
   const std::string cwd = std::filesystem::current_path(ec).string();
-  std::string argumentList;
-  for (const std::string& a : splitArguments(start.argumentText)) {
-    argumentList += a;
-    argumentList += '\0';
-  }
   const VmAddr data = rt.objects->data(program);
   if (data && rt.arena.size(data) >= kProcessArgumentsOffset + 4) {
     rt.arena.storeU32(data + kProcessDirectoryOffset, rt.strings.createFrom(cwd));
     rt.arena.storeU32(data + kProcessExecutableOffset, rt.strings.createFrom(start.executableName));
-    rt.arena.storeU32(data + kProcessArgumentsOffset, rt.strings.createFrom(argumentList));
+    rt.arena.storeU32(data + kProcessArgumentsOffset, rt.strings.createFrom(argumentList(start.argumentText)));
   }
   return true;
 }

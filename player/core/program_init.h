@@ -37,9 +37,4 @@ bool initialiseProgram(Runtime& rt, ObjectHandle program, const ProgramStart& st
 // Keeps characters 32-127, turns each tab into four spaces and each 160 into a space, drops the rest.
 std::string printableText(std::string_view text);
 
-// Splits an argument text: blanks (tab, space) separate; a double quote runs to the next double quote
-// (dropped) or the end; any other character from 33 to 127 starts a bare word running to the next blank.
-// Other characters outside a word are skipped.
-std::vector<std::string> splitArguments(std::string_view text);
-
 }  // namespace vespra
