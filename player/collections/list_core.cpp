@@ -2,12 +2,18 @@
 
 #include <cstdlib>
 
+#include "collections/node_pool.h"
 #include "core/arena.h"
 #include "core/pending_error.h"
 
 namespace vespra {
 
-ListCore::ListCore(ListHooks hooks, Arena* cells) : hooks_(std::move(hooks)), cells_(cells) {
+namespace {
+constexpr uint32_t kValueOffset = 8;  // next, previous, value
+}
+
+ListCore::ListCore(ListHooks hooks, Arena* cells, NodePool* pool)
+    : hooks_(std::move(hooks)), cells_(cells), pool_(cells ? pool : nullptr) {
   nodes_.resize(2);
   nodes_[kHead] = Node{kTail, kNull, 0, 0, true};
   nodes_[kTail] = Node{kNull, kHead, 0, 0, true};
@@ -15,7 +21,17 @@ ListCore::ListCore(ListHooks hooks, Arena* cells) : hooks_(std::move(hooks)), ce
 
 ListCore::~ListCore() {
   if (!cells_) return;
-  for (uint32_t n = nodes_[kHead].next; n != kTail && n != kNull; n = nodes_[n].next) cells_->free(nodes_[n].cell);
+  for (uint32_t n = nodes_[kHead].next; n != kTail && n != kNull; n = nodes_[n].next) freeCell(nodes_[n].cell);
+}
+
+VmAddr ListCore::takeCell() {
+  if (!pool_) return cells_->allocate(4);
+  const VmAddr block = pool_->take();
+  return block ? block + kValueOffset : 0;
+}
+
+void ListCore::freeCell(VmAddr cell) {
+  if (pool_) pool_->give(cell - kValueOffset); else cells_->free(cell);
 }
 
 // ---- nodes and words ----
@@ -39,7 +55,7 @@ int ListCore::compare(uint32_t a, uint32_t b) const {
 uint32_t ListCore::newNode(uint32_t w) {
   VmAddr cell = 0;
   if (cells_) {
-    cell = cells_->allocate(4);
+    cell = takeCell();
     if (!cell) return kNull;
   }
   uint32_t n;
@@ -56,7 +72,7 @@ uint32_t ListCore::newNode(uint32_t w) {
 }
 
 void ListCore::freeNode(uint32_t n) {
-  if (cells_) cells_->free(nodes_[n].cell);
+  if (cells_) freeCell(nodes_[n].cell);
   nodes_[n] = Node{};
   freeNodes_.push_back(n);
 }

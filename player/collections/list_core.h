@@ -5,8 +5,9 @@
 // stores words and calls three optional element hooks (copy, compare, release).
 //
 // Nodes and their links live in native memory, so no script write can break a walk. When the list is
-// made with an arena, each element word lives in a 4-byte arena cell instead, whose address slotAt()
-// hands out for the subscript and enumeration accessors of the script classes.
+// made with an arena, each element word lives in an arena cell instead, whose address slotAt() hands
+// out for the subscript and enumeration accessors of the script classes. With a node pool as well, the
+// cell is the value word (offset 8) of a 12-byte list node taken from that pool.
 //
 // Indexes are 0-based. The cursor is a node and its index: -1 at the head sentinel (before the first
 // element), count at the tail sentinel (after the last). Positioning walks from whichever of the head
@@ -25,6 +26,7 @@
 namespace vespra {
 
 class Arena;
+class NodePool;
 
 struct ListHooks {
   std::function<uint32_t(uint32_t)> copy;          // none: the word itself is stored
@@ -38,7 +40,7 @@ class ListCore {
   // Called with each element word; setting `stop` ends the walk.
   using Visitor = std::function<void(uint32_t value, bool& stop)>;
 
-  explicit ListCore(ListHooks hooks = {}, Arena* cells = nullptr);
+  explicit ListCore(ListHooks hooks = {}, Arena* cells = nullptr, NodePool* pool = nullptr);
   // Frees nodes and cells without calling the release hook (call clear() first to give elements up).
   ~ListCore();
   ListCore(const ListCore&) = delete;
@@ -128,6 +130,8 @@ class ListCore {
   int compare(uint32_t a, uint32_t b) const;
   uint32_t copyOf(uint32_t v) const { return hooks_.copy ? hooks_.copy(v) : v; }
 
+  VmAddr takeCell();
+  void freeCell(VmAddr cell);
   uint32_t newNode(uint32_t word);  // kNull when no cell can be had
   void freeNode(uint32_t n);
   void linkBefore(uint32_t n, uint32_t at);
@@ -143,6 +147,7 @@ class ListCore {
 
   ListHooks hooks_;
   Arena* cells_;
+  NodePool* pool_;
   std::vector<Node> nodes_;
   std::vector<uint32_t> freeNodes_;
   int32_t count_ = 0;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "collections/node_pool.h"
 #include "core/arena.h"
 #include "core/pending_error.h"
 
@@ -249,4 +250,21 @@ TEST(ListCore, ArenaCellsHoldTheWordsAndGiveOutTheirAddresses) {
     EXPECT_EQ(contents(l), (V{0xFFFFFFFF, 33}));
   }
   EXPECT_EQ(arena.bytesInUse(), 0u);  // cells are freed with the list
+}
+
+TEST(ListCore, PoolCellsAreTheValueWordsOfListNodes) {
+  Arena arena;
+  NodePool pool(arena, 12);
+  {
+    ListCore l({}, &arena, &pool);
+    for (uint32_t v : {1u, 2u, 3u}) l.addTail(v);
+    EXPECT_EQ(pool.blocksInUse(), 3u);
+    VmAddr slot = 0;
+    ASSERT_EQ(l.slotAt(2, &slot), 0);
+    EXPECT_TRUE(pool.owns(slot - 8));
+    EXPECT_EQ(arena.loadU32(slot), 3u);
+    l.deleteAt(0);
+    EXPECT_EQ(pool.blocksInUse(), 2u);
+  }
+  EXPECT_EQ(pool.blocksInUse(), 0u);
 }
