@@ -21,21 +21,31 @@ void destroyOwnedObjects(Runtime& rt, ObjectHandle owner) {
   for (ObjectHandle h : doomed) rt.objects->destroyNow(h);
 }
 
+// Frees what the main task holds and clears each field, so that a second free finds nothing.
 void freeTaskState(Runtime& rt) {
   TaskState& t = rt.task;
+  t.sourceFiles.clear();
   rt.strings.free(t.programName);
-  rt.arena.free(t.stack);
-  rt.arena.free(t.globals);
-  rt.arena.free(t.codeBase);
-  const uint32_t keep = t.flags & kTaskInitialised;  // a freed program is never initialised again
-  t = TaskState{};
-  t.flags = keep;
+  t.programName = 0;
+  for (VmAddr* block : {&t.stack, &t.globals, &t.codeBase}) {
+    rt.arena.free(*block);
+    *block = 0;
+  }
+  t.globalsSize = t.codeSize = 0;
+  t.ip = t.selfData = t.ar = 0;
+  t.sp = t.fp = 0;
 }
 
 }  // namespace
 
+bool holdsTaskState(const Runtime& rt, ObjectHandle task) {
+  if (task == 0) return false;
+  // The running program; before start-up has recorded it, the object the loader gave the task to.
+  return rt.program ? task == rt.program : task == rt.task.self;
+}
+
 void freeTaskBelongings(Runtime& rt, ObjectHandle task) {
-  const bool running = task != 0 && task == rt.task.self;
+  const bool running = holdsTaskState(rt, task);
   if (running) clearTrap(rt);
   if (rt.objects) destroyOwnedObjects(rt, task);
   if (task) {
