@@ -500,6 +500,13 @@ void ListCore::insertionSort() {
 
 // ---- visiting ----
 
+std::vector<uint32_t> ListCore::words() const {
+  std::vector<uint32_t> out;
+  out.reserve(count_);
+  for (uint32_t n = nodes_[kHead].next; n != kTail; n = nodes_[n].next) out.push_back(word(n));
+  return out;
+}
+
 int32_t ListCore::visit(const Visitor& visitor) {
   int32_t i = 0;
   for (uint32_t n = nodes_[kHead].next; n != kTail; ++i) {

@@ -94,6 +94,9 @@ class ListCore {
   // Insertion sort: equal elements end up in reverse order.
   void insertionSort();
 
+  // The element words first to last: a snapshot for walks whose steps may change the list.
+  std::vector<uint32_t> words() const;
+
   // Walks first to last; the next link is read before the visitor runs, so the visitor may delete
   // the element it is given. Answers the index where the visitor stopped, otherwise 0.
   int32_t visit(const Visitor& visitor);

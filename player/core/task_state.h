@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_state.h"
 #include "core/types.h"
 
 namespace vespra {
@@ -38,6 +39,7 @@ struct TaskState {
   ObjectHandle self = 0;
   ObjectHandle trap = 0;                 // the trap slot: an exception or 0
   SliceCallback callback = nullptr;
+  ProgramEvents events;                  // hooks, object lists, message queue, key and pointer state
 };
 
 }  // namespace vespra
