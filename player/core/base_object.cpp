@@ -1,4 +1,6 @@
 // Class `object`: the methods every object answers.
+#include <string>
+
 #include "core/class_table.h"
 #include "core/native.h"
 #include "core/object_store.h"
@@ -37,23 +39,13 @@ int32_t getparent(NativeCall& c) {
 int32_t gettag(NativeCall& c) {
   const ObjectRecord* r = receiver(c);
   if (!r) return 0;
-  c.returnText(c.rt.strings.get(r->tag));
+  c.returnText(c.rt.objects->getTag(c.self));
   return 0;
 }
 
 int32_t tag(NativeCall& c) {
-  ObjectRecord* r = receiver(c);
-  if (!r) return 0;
-  const std::string text(c.textArg(1));  // the argument may be the tag itself
-  if (!c.rt.strings.valid(r->tag)) {
-    const StringHandle h = c.rt.strings.create();
-    if (!h) {
-      c.raise(kErrOutOfMemory);
-      return 0;
-    }
-    r->tag = h;
-  }
-  c.rt.strings.set(r->tag, text);
+  if (!receiver(c)) return 0;
+  c.rt.objects->setTag(c.self, std::string(c.textArg(1)));  // a copy: the argument may be the tag itself
   return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "core/program_free.h"
 
+#include <memory>
 #include <vector>
 
+#include "collections/list_core.h"
 #include "core/exceptions.h"
 #include "core/object_store.h"
 #include "core/program_init.h"
@@ -13,12 +15,12 @@ namespace {
 
 constexpr int32_t kTaskResourceType = 3;  // resources a task hands out carry its class id
 
-void destroyOwnedObjects(Runtime& rt, ObjectHandle owner) {
-  SlotTable<ObjectRecord>& slots = rt.objects->slots();
-  std::vector<ObjectHandle> doomed;
-  for (uint32_t h = slots.liveHead(); h; h = slots.nextLive(h))
-    if (h != owner && slots[h].owner == owner) doomed.push_back(h);
-  for (ObjectHandle h : doomed) rt.objects->destroyNow(h);
+// Gives up the queue's reference of every message still waiting.
+void releaseQueuedMessages(Runtime& rt) {
+  ListCore& queue = *rt.task.events.messageQueue;
+  const std::vector<uint32_t> waiting = queue.words();
+  queue.clear();
+  for (uint32_t m : waiting) rt.objects->release(m);
 }
 
 // Frees what the main task holds and clears each field, so that a second free finds nothing.
@@ -34,6 +36,10 @@ void freeTaskState(Runtime& rt) {
   t.globalsSize = t.codeSize = 0;
   t.ip = t.selfData = t.ar = 0;
   t.sp = t.fp = 0;
+  // The program's object lists go with it (they hold no references).
+  t.events.shownList = std::make_shared<ListCore>();
+  t.events.updateList = std::make_shared<ListCore>();
+  t.events.messageQueue = std::make_shared<ListCore>();
 }
 
 }  // namespace
@@ -46,8 +52,11 @@ bool holdsTaskState(const Runtime& rt, ObjectHandle task) {
 
 void freeTaskBelongings(Runtime& rt, ObjectHandle task) {
   const bool running = holdsTaskState(rt, task);
-  if (running) clearTrap(rt);
-  if (rt.objects) destroyOwnedObjects(rt, task);
+  if (running) {
+    clearTrap(rt);
+    releaseQueuedMessages(rt);
+  }
+  if (rt.objects) rt.objects->destroyOwnedBy(task);
   if (task) {
     rt.strings.freeOwnedBy(task);
     rt.resources.freeAll(kTaskResourceType, task);
