@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -42,6 +43,18 @@ class NativeCallFixture : public ::testing::Test {
   }
 
   int32_t text(std::string_view s) { return static_cast<int32_t>(rt.strings.createFrom(s)); }
+
+  // A float argument as the 32-bit slot that holds it.
+  static int32_t floatSlot(float f) {
+    int32_t v;
+    std::memcpy(&v, &f, sizeof v);
+    return v;
+  }
+
+  // Calls a global function (class "", no receiver).
+  int32_t global(std::string_view signature, std::initializer_list<int32_t> args = {}) {
+    return call("", signature, 0, args);
+  }
 
   Runtime rt;
   VmAddr stack = 0;

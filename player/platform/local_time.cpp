@@ -1,0 +1,25 @@
+#include "platform/local_time.h"
+
+#include <time.h>
+
+namespace vespra::platform {
+
+LocalTime localTimeNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm parts{};
+  const time_t seconds = ts.tv_sec;
+  localtime_r(&seconds, &parts);
+  LocalTime t;
+  t.year = parts.tm_year + 1900;
+  t.month = parts.tm_mon + 1;
+  t.day = parts.tm_mday;
+  t.weekday = parts.tm_wday;
+  t.hour = parts.tm_hour;
+  t.minute = parts.tm_min;
+  t.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;  // a leap second reads as :59
+  t.millisecond = static_cast<int32_t>(ts.tv_nsec / 1000000);
+  return t;
+}
+
+}  // namespace vespra::platform

@@ -1,0 +1,20 @@
+// The local date and time of day, as the system's time zone gives them.
+#pragma once
+#include <cstdint>
+
+namespace vespra::platform {
+
+struct LocalTime {
+  int32_t year = 0;         // four digits
+  int32_t month = 1;        // 1-12
+  int32_t day = 1;          // 1-31
+  int32_t weekday = 0;      // 0 Sunday .. 6 Saturday
+  int32_t hour = 0;         // 0-23
+  int32_t minute = 0;
+  int32_t second = 0;
+  int32_t millisecond = 0;  // 0-999
+};
+
+LocalTime localTimeNow();
+
+}  // namespace vespra::platform
