@@ -149,7 +149,7 @@ int32_t loadImage(Runtime& rt, std::span<const uint8_t> image, std::string_view 
   if (!r.ok()) return fail();
 
   start.globals = rt.arena.allocate(start.globalsSize);
-  // Four zero bytes past the code: running off its end meets the end instruction.
+  // Four zero bytes past the code, so that even empty code has a block of its own.
   start.codeSize = static_cast<uint32_t>(code.size());
   start.code = rt.arena.allocate(start.codeSize + 4);
   if (!start.globals || !start.code) return fail();
