@@ -3,6 +3,7 @@
 #include "core/builtin_classes.h"
 
 #include <iterator>
+#include <unordered_map>
 
 namespace vespra {
 namespace {
@@ -611,15 +612,34 @@ std::string_view methodNameOf(std::string_view signature) {
   return signature.substr(colon + 1, paren - colon - 1);
 }
 
+std::vector<bool> builtinOverloadFlags(const BuiltinClass& cls) {
+  std::unordered_map<std::string_view, int> uses;
+  for (const BuiltinMethod& m : cls.methods) ++uses[methodNameOf(m.signature)];
+  std::vector<bool> flags;
+  flags.reserve(cls.methods.size());
+  for (const BuiltinMethod& m : cls.methods) {
+    if (m.flags & kMethodOverloadAlways)
+      flags.push_back(true);
+    else if (m.flags & kMethodOverloadNever)
+      flags.push_back(false);
+    else
+      flags.push_back(uses[methodNameOf(m.signature)] > 1);
+  }
+  return flags;
+}
+
+const std::vector<bool>& cachedOverloadFlags(ClassId id) {
+  // The table is constant, so the flags are worked out once per process.
+  static const std::vector<std::vector<bool>> all = [] {
+    std::vector<std::vector<bool>> flags;
+    for (const BuiltinClass& c : kClasses) flags.push_back(builtinOverloadFlags(c));
+    return flags;
+  }();
+  return all[static_cast<size_t>(id - 1)];
+}
+
 bool builtinOverloadFlag(const BuiltinClass& cls, size_t i) {
-  if (i >= cls.methods.size()) return false;
-  const BuiltinMethod& m = cls.methods[i];
-  if (m.flags & kMethodOverloadAlways) return true;
-  if (m.flags & kMethodOverloadNever) return false;
-  const std::string_view name = methodNameOf(m.signature);
-  int same = 0;
-  for (const BuiltinMethod& other : cls.methods) same += methodNameOf(other.signature) == name;
-  return same > 1;
+  return i < cls.methods.size() && builtinOverloadFlags(cls)[i];
 }
 
 }  // namespace vespra

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/types.h"
 
@@ -115,5 +116,9 @@ std::string_view methodNameOf(std::string_view signature);
 // The overload flag of own method i: 1 when the class lists more than one own signature with that
 // name, unless the method's flags say otherwise.
 bool builtinOverloadFlag(const BuiltinClass& cls, size_t i);
+// The overload flags of all own methods, in one pass.
+std::vector<bool> builtinOverloadFlags(const BuiltinClass& cls);
+// The same for built-in class id (1..58), worked out once per process.
+const std::vector<bool>& cachedOverloadFlags(ClassId id);
 
 }  // namespace vespra

@@ -31,9 +31,10 @@ void registerBuiltinClasses(ClassTable& table, const RoutineResolver& resolve) {
     // An id out of step would shift every later class; registration stops rather than do that.
     if (table.beginClass(c.id, c.name, c.instanceSize) != c.id) return;
     if (c.parent) table.inherit(c.parent);
+    const std::vector<bool>& overload = cachedOverloadFlags(c.id);
     for (size_t i = 0; i < c.methods.size(); ++i) {
       const BuiltinMethod& m = c.methods[i];
-      table.addMethod(builtinOverloadFlag(c, i), (m.flags & kMethodLatent) != 0, m.signature,
+      table.addMethod(overload[i], (m.flags & kMethodLatent) != 0, m.signature,
                       resolve(c.name, m.signature));
     }
     for (std::string_view signature : c.overrides)

@@ -2,6 +2,7 @@
 #include "core/class_table.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vespra {
 
@@ -135,11 +136,30 @@ void ClassTable::finish(ClassId cls, VmAddr codeBase) {
   if (!r) return;
   for (MethodEntry& e : r->methods)
     if (e.kind == kHandlerScript) e.handler += codeBase;  // wraps like every VM address
-  for (int role = 0; role < kRoleCount; ++role) {
-    const int32_t at = methodIndex(cls, kRoleNames[role]);
-    r->special[role] = at < 0 ? SpecialSlot{}
-                              : SpecialSlot{r->methods[at].kind, r->methods[at].handler};
+  // One pass that answers what methodIndex(cls, role) would for each role: the first signature
+  // containing ":" + role + "(".
+  int32_t found[kRoleCount];
+  std::fill(std::begin(found), std::end(found), -1);
+  int missing = kRoleCount;
+  const size_t n = std::min(r->methodNames.size(), r->methods.size());
+  for (size_t i = 0; i < n && missing > 0; ++i) {
+    const std::string_view name = r->methodNames[i];
+    for (size_t colon = name.find(':'); colon != std::string_view::npos; colon = name.find(':', colon + 1)) {
+      const std::string_view rest = name.substr(colon + 1);
+      for (int role = 0; role < kRoleCount; ++role) {
+        const std::string_view want = kRoleNames[role];
+        if (found[role] < 0 && rest.size() > want.size() && rest[want.size()] == '(' &&
+            rest.starts_with(want)) {
+          found[role] = static_cast<int32_t>(i);
+          --missing;
+        }
+      }
+    }
   }
+  for (int role = 0; role < kRoleCount; ++role)
+    r->special[role] = found[role] < 0 ? SpecialSlot{}
+                                       : SpecialSlot{r->methods[found[role]].kind,
+                                                     r->methods[found[role]].handler};
 }
 
 int32_t ClassTable::methodIndex(ClassId cls, std::string_view name) const {

@@ -2,6 +2,7 @@
 #include "core/global_function_table.h"
 
 #include <iterator>
+#include <unordered_map>
 
 #include "core/builtin_classes.h"
 #include "core/opcodes.h"
@@ -181,11 +182,15 @@ static_assert(std::size(kFunctions) == kGlobalFunctionCount);
 std::span<const GlobalFunctionSpec> globalFunctionSpecs() { return kFunctions; }
 
 bool globalOverloadFlag(int32_t index) {
-  if (index < 0 || index >= kGlobalFunctionCount) return false;
-  const std::string_view name = methodNameOf(kFunctions[index].signature);
-  for (int32_t i = 0; i < kGlobalFunctionCount; ++i)
-    if (i != index && methodNameOf(kFunctions[i].signature) == name) return true;
-  return false;
+  // Worked out once: entries whose method name occurs more than once in the table.
+  static const std::vector<bool> flags = [] {
+    std::unordered_map<std::string_view, int> uses;
+    for (const GlobalFunctionSpec& f : kFunctions) ++uses[methodNameOf(f.signature)];
+    std::vector<bool> out;
+    for (const GlobalFunctionSpec& f : kFunctions) out.push_back(uses[methodNameOf(f.signature)] > 1);
+    return out;
+  }();
+  return index >= 0 && index < kGlobalFunctionCount && flags[static_cast<size_t>(index)];
 }
 
 GlobalFunctionTable::GlobalFunctionTable() : GlobalFunctionTable(boundRoutine) {}
