@@ -37,6 +37,7 @@ struct ClassDef {
   uint32_t instanceSize = 0;
   int32_t parent = 0;
   std::vector<Method> methods;
+  int line = 0;  // of the .class directive
 };
 
 // The records section in order: class records and raw bytes.
@@ -91,8 +92,10 @@ class Assembler {
         statement(source.substr(pos, end - pos));
         pos = end + 1;
       }
-      line_ = lineNo;
-      if (section_ == Section::Class) fail("class '" + classes_.back().name + "' has no .endclass");
+      if (section_ == Section::Class) {
+        line_ = classes_.back().line;
+        fail("class '" + classes_.back().name + "' has no .endclass");
+      }
       resolveFixups();
       image = build();
       return true;
@@ -332,6 +335,7 @@ class Assembler {
   // .class NAME PARENT SIZE [number N]
   void beginClass(const std::vector<Token>& a) {
     ClassDef c;
+    c.line = line_;
     c.name = arg(a, 0, "class name").text;
     c.parent = classOperand(arg(a, 1, "parent class"), classes_.size());
     c.instanceSize = word(arg(a, 2, "instance size"), "an instance size");
