@@ -235,9 +235,10 @@ TEST_F(ChainTest, StartsASecondPlayerAndCarriesOn) {
   close(saved);
   EXPECT_EQ(rt.error.code, 0);
 
-  int status = -1;
-  ASSERT_GT(waitpid(-1, &status, 0), 0);  // the chained player is this test's only child
-  EXPECT_TRUE(WIFEXITED(status));
+  // Wait for every child of this process, so the chained player has surely finished writing.
+  int exited = 0;
+  for (int status = 0; waitpid(-1, &status, 0) > 0;) exited += WIFEXITED(status) ? 1 : 0;
+  EXPECT_GE(exited, 1);
   std::stringstream seen;
   seen << std::ifstream(log).rdbuf();
   EXPECT_NE(seen.str().find("Vespra Player"), std::string::npos) << seen.str();
