@@ -15,6 +15,7 @@
 #include "core/loader.h"
 #include "core/messages.h"
 #include "core/object_store.h"
+#include "core/random.h"
 #include "core/runtime.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -103,6 +104,7 @@ int playerMain(std::span<const char* const> args) {
       report("Vespra Player requires MMX support");
       break;
     }
+    seedSharedRandomFromTimeOfDay();
     // Core start-up: the arena, the handle tables, the built-in classes and global functions.
     rt = std::make_unique<Runtime>();
     rt->applicationActive = false;
