@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("core/contract_dump.h")
 #include "core/contract_dump.h"
-#define VSXDIS_HAS_CONTRACT 1
-#endif
 #include "core/runtime.h"
 #include "disassembler.h"
 
@@ -26,14 +23,9 @@ int main(int argc, char** argv) {
   const std::string a = argv[1];
   if (a == "-h" || a == "--help") return usage();
   if (a == "--builtins") {
-#ifdef VSXDIS_HAS_CONTRACT
     vespra::Runtime rt;
     vespra::dumpContract(rt, std::cout);
     return std::cout.flush() ? 0 : 1;
-#else
-    std::cerr << "vsxdis: this build has no contract dump\n";
-    return 1;
-#endif
   }
   std::ifstream in(a, std::ios::binary);
   if (!in) {
