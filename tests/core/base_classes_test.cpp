@@ -241,7 +241,9 @@ TEST_F(ChainTest, StartsASecondPlayerAndCarriesOn) {
   EXPECT_GE(exited, 1);
   std::stringstream seen;
   seen << std::ifstream(log).rdbuf();
-  EXPECT_NE(seen.str().find("Vespra Player"), std::string::npos) << seen.str();
+  // It was given the chained file: it found it and judged it.
+  EXPECT_NE(seen.str().find("The executable " + (dir / "next.vsx").string()), std::string::npos)
+      << seen.str();
 }
 
 TEST_F(ChainTest, PlayerThatCannotBeStartedIsReported) {
