@@ -9,6 +9,7 @@
 
 #include "core/class_table.h"
 #include "core/exceptions.h"
+#include "core/messages.h"
 #include "core/pending_error.h"
 #include "core/program_args.h"
 #include "core/program_init.h"
@@ -153,8 +154,13 @@ TEST_F(BaseClassesTest, ProcessFreeTakesEverythingTheProgramOwnsAndOnlyThat) {
   const int32_t ownedText = text("the program's");
   storeTrap(rt, makeException(rt, "main", 1, 302, "Division by zero error", program));
   rt.setCurrentOwner(0);
+  rt.program = program;
+  const ObjectHandle queued = send(rt, 0, outsider, 42, "waiting");  // not the program's object
+  ASSERT_NE(queued, 0u);
 
   call("%process", ":free()", program);
+  EXPECT_TRUE(rt.task.events.messageQueue->empty());
+  EXPECT_TRUE(rt.objects->find(queued)->releasedPending);  // the queue's reference was given up
   EXPECT_FALSE(rt.objects->valid(owned));
   EXPECT_FALSE(rt.strings.valid(static_cast<StringHandle>(ownedText)));
   EXPECT_EQ(rt.task.trap, 0u);
