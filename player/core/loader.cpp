@@ -25,13 +25,15 @@ constexpr ClassId kLastBuiltinClass = 58;
 // Executables larger than this cannot be honest (the body length is an int32).
 constexpr std::uintmax_t kMaxFileBytes = 0x7fffffff;
 
-// Deletes the scratch file when the load ends, however it ends.
+// Deletes the scratch file in the player's directory when the load ends, however it ends.
 class ScratchCleanup {
  public:
-  explicit ScratchCleanup(const std::string& directory) : path_(directory + std::string(kScratchFileName)) {}
+  explicit ScratchCleanup(const std::string& directory) {
+    if (!directory.empty()) path_ = directory + std::string(kScratchFileName);
+  }
   ~ScratchCleanup() {
     std::error_code ec;
-    std::filesystem::remove(path_, ec);
+    if (!path_.empty()) std::filesystem::remove(path_, ec);
   }
 
  private:
@@ -94,7 +96,7 @@ bool readClassRecord(Runtime& rt, vsx::RecordReader& r, ObjectHandle program) {
   if (!r.ok()) return false;
   classes.setOwner(program);
   const ClassId id = classes.registerClass(name, instanceSize);
-  classes.setOwner(0);
+  classes.setOwner(rt.currentOwner);
   if (!id) return false;
 
   // A parent must already exist; refusing forward and self references keeps parent chains acyclic.
