@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,35 @@ std::vector<uint8_t> makeImage(const ImageSpec& s) {
   w.writeI32(s.codeCount != -1 ? s.codeCount : static_cast<int32_t>(s.code.size()));
   w.writeBytes(std::span<const uint8_t>(s.code));
   return w.bytes();
+}
+
+TEST(VsxFormatTest, VersionOfMagic) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"VSXv1.02", 1020}, {"VSXv1.01", 1010}, {"VSXv1.10", 1100}, {"VSXv1.1 ", 1100},
+      {"VSXv2   ", 2000}, {"VSXv.5xx", 500},  {"VSXv1.0x", 1000}, {"VSXvABCD", 0},
+      {"VSXv    ", 0},    {"VSXv", 0},
+  };
+  for (const auto& [magic, version] : cases) EXPECT_EQ(vsx::versionOf(magic), version) << magic;
+}
+
+// The file layout a compiler writes: header, body length, the zlib stream XORed byte by byte with the
+// shared value, and the sum of the unscrambled stream bytes.
+TEST(VsxFormatTest, PackedLayout) {
+  const std::vector<uint8_t> image = makeImage(ImageSpec{});
+  const std::vector<uint8_t> file = vsx::pack(image);
+  ASSERT_GT(file.size(), 20u);
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 12, file.begin()));
+  int32_t length;
+  std::memcpy(&length, file.data() + 12, 4);
+  EXPECT_EQ(static_cast<size_t>(length), image.size() - 12);
+  uint32_t sum = 0, stored;
+  for (size_t i = 16; i < file.size() - 4; ++i) sum += static_cast<uint8_t>(file[i] ^ 0x5A);
+  std::memcpy(&stored, file.data() + file.size() - 4, 4);
+  EXPECT_EQ(sum, stored);
+  EXPECT_EQ(file[16] ^ 0x5A, 0x78);  // a zlib stream begins with 0x78
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(vsx::unpack(file, back));
+  EXPECT_EQ(back, image);
 }
 
 class LoaderTest : public ::testing::Test {
