@@ -8,11 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vespra::text {
 
-std::vector<std::string_view> splitPieces(std::string_view s, char delimiter);
 int32_t fieldCount(std::string_view s, char delimiter);  // the number of delimiters
 
 std::string_view getField(std::string_view s, int64_t piece, char delimiter);
@@ -26,7 +24,9 @@ std::string setFields(std::string_view s, std::string_view values, int64_t first
 
 // Comma-separated fields: leading spaces skipped; a field starting with a double quote runs to the
 // next double quote; any other to the next comma, without trailing spaces.
-std::vector<std::string_view> splitCsv(std::string_view s);
+// Reads the field that starts at offset at into field; answers where the next field starts, or
+// npos after the last one.
+size_t nextCsvField(std::string_view s, size_t at, std::string_view& field);
 std::string_view csvField(std::string_view s, int64_t field);  // negative counts from the end
 // The value of the first "key=value" field whose key matches (spaces trimmed, case ignored).
 std::string_view tagValue(std::string_view s, std::string_view key);
