@@ -304,7 +304,9 @@ TEST_F(ListsTest, RandomSequencesMatchAModel) {
           const int32_t i = on(l, "int:find(class)", {v});
           if (i >= 0) {
             ASSERT_EQ(model[i], v);
-            if (!sorted) ASSERT_EQ(i, std::find(model.begin(), model.end(), v) - model.begin());
+            if (!sorted) {
+              ASSERT_EQ(i, std::find(model.begin(), model.end(), v) - model.begin());
+            }
             cursor = i;
           } else {
             ASSERT_EQ(std::count(model.begin(), model.end(), v), 0);
@@ -342,13 +344,17 @@ TEST_F(ListsTest, RandomSequencesMatchAModel) {
           }
           break;
       }
-      if (op != 1 && op != 2 && op != 4 && op != 9) ASSERT_EQ(rt.error.code, 0) << cls << " op " << op;
+      if (op != 1 && op != 2 && op != 4 && op != 9) {
+        ASSERT_EQ(rt.error.code, 0) << cls << " op " << op;
+      }
       if (model.size() > 200) on(l, ":clear()"), model.clear(), cursor = -1, sorted = true;
       const int32_t count = static_cast<int32_t>(model.size());
       ASSERT_EQ(on(l, "int:getcount()"), count);
       ASSERT_EQ(on(l, "boolean:isbeforefirst()") != 0, cursor < 0) << cls << " step " << step;
       ASSERT_EQ(on(l, "boolean:isafterlast()") != 0, cursor >= count) << cls << " step " << step;
-      if (cursor >= 0 && cursor < count) ASSERT_EQ(on(l, "class:peek()"), model[cursor]) << cls << " step " << step;
+      if (cursor >= 0 && cursor < count) {
+        ASSERT_EQ(on(l, "class:peek()"), model[cursor]) << cls << " step " << step;
+      }
       if (step % 50 == 0) {
         ASSERT_EQ(items(l), model) << cls << " step " << step;
         if (count) cursor = count - 1;  // the enumeration leaves the cursor on the last element
