@@ -1,6 +1,7 @@
 // The class registry: every class a program can use, built-in or compiled, with its method table.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,18 +81,30 @@ class ClassTable {
   // Owner stamped on classes registered from now on.
   void setOwner(ObjectHandle owner) { owner_ = owner; }
 
-  // Registration.
+  // Registration. Records never move: a ClassRecord pointer stays valid while classes are added.
   ClassId registerClass(std::string_view name, uint32_t instanceSize);  // 0 when full
   void setParent(ClassId cls, ClassId parent);
-  // Registers the class and starts its definition; 0 (nothing registered) when id is not the next id.
+
+  // Defining a class with native methods (start-up): beginClass, inherit, addMethod...,
+  // replaceHandler..., setAccessor/setEnumeration, finishClass. The operations between beginClass and
+  // finishClass act on the class being defined and do nothing when there is none.
+  // beginClass registers the class; it answers 0 (nothing registered) when id is not the next id.
   ClassId beginClass(ClassId id, std::string_view name, uint32_t instanceSize);
+  // Starts the method table as a copy of the parent's, inherited constructors renamed to ":(".
   void inherit(ClassId parent);
   void addMethod(bool overload, bool latent, std::string_view signature, uint32_t handler);
+  // Swaps the handler of the inherited entry (3, 0, 0, 0, 2, oldHandler) named signature; false when
+  // there is no such entry.
   bool replaceHandler(std::string_view signature, uint32_t oldHandler, uint32_t newHandler);
   void setAccessor(int32_t elementType, int32_t indexCount, SubscriptAccessor accessor);
   void setEnumeration(EnumerationReset reset, EnumerationStep step);
+  // Installs the table, fills the special slots and marks the class finished (flags 4).
   void finishClass();
+
+  // Loading a class from an executable: registerClass, setParent, setMethods, later finish.
+  // setMethods keeps one name per entry (extra names are dropped, missing ones are empty).
   void setMethods(ClassId cls, std::vector<std::string> names, std::vector<MethodEntry> table);
+  // Adds codeBase to the handler of every script entry, then fills the special slots by name.
   void finish(ClassId cls, VmAddr codeBase);
 
   // Queries; ids outside the table answer 0, false, null or the empty text.
@@ -115,7 +128,7 @@ class ClassTable {
   ClassId building() const { return building_; }
 
  private:
-  std::vector<ClassRecord> records_;  // index 0 unused
+  std::deque<ClassRecord> records_;  // index 0 unused
   uint32_t count_ = 0;
   ClassId building_ = 0;
   ObjectHandle owner_ = 0;

@@ -177,8 +177,11 @@ TEST(ClassTable, BeginClassRefusesAnIdOutOfStep) {
 
 TEST(ClassTable, GrowsInStepsUpToItsLimit) {
   ClassTable table;
-  for (uint32_t i = 1; i <= ClassTable::kMaxClasses; ++i)
+  ASSERT_EQ(table.registerClass("c", 4), 1);
+  const ClassRecord* first = table.get(1);  // held across growth, as the loader holds a parent
+  for (uint32_t i = 2; i <= ClassTable::kMaxClasses; ++i)
     ASSERT_EQ(table.registerClass("c", 4), static_cast<ClassId>(i));
+  EXPECT_EQ(first, table.get(1));
   EXPECT_EQ(table.registerClass("one too many", 4), 0);
   EXPECT_EQ(table.count(), ClassTable::kMaxClasses);
   EXPECT_EQ(table.instanceSize(static_cast<ClassId>(ClassTable::kMaxClasses)), 4u);
