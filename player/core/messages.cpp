@@ -28,7 +28,7 @@ bool readMessage(const Runtime& rt, ObjectHandle h, MessageFields* out) {
   if (!cls) return false;
   if (cls != kMessageClass && !(rt.classes && rt.classes->isA(cls, kMessageClass))) return false;
   const VmAddr d = rt.objects->data(h);
-  if (!d) return false;
+  if (rt.arena.size(d) < kMessageSize) return false;
   out->timestamp = rt.arena.loadU32(d + kMessageTimestamp);
   out->sender = rt.arena.loadU32(d + kMessageSender);
   out->receiver = rt.arena.loadU32(d + kMessageReceiver);

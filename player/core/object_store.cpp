@@ -28,6 +28,7 @@ ObjectHandle ObjectStore::createAs(ClassId cls, uint32_t size) {
   r.data = data;
   r.owner = rt_.currentOwner;
   r.flags = kFlagEnabled | kFlagDoubleClicks;
+  r.serial = ++nextSerial_;
   return h;
 }
 
@@ -68,7 +69,7 @@ void ObjectStore::release(ObjectHandle h) {
 
   if (ObjectRecord* again = find(h)) {
     again->releasedPending = true;
-    deferred_.push_back(h);
+    deferred_.push_back({h, again->serial});
   }
 }
 
@@ -92,7 +93,6 @@ void ObjectStore::forget(ObjectHandle h) {
   PointerState& pointer = rt_.task.events.pointer;
   if (pointer.mouseOverEntity == h) pointer.mouseOverEntity = 0, pointer.mouseOverNode = 0;
   if (pointer.pressedEntity == h) pointer.pressedEntity = 0, pointer.pressedNode = 0;
-  if (!deferred_.empty()) deferred_.erase(std::remove(deferred_.begin(), deferred_.end(), h), deferred_.end());
   dropQueuedMessagesTo(rt_, h);
 }
 
@@ -125,9 +125,10 @@ bool ObjectStore::destroy(ObjectHandle h) {
 void ObjectStore::destroyDeferred() {
   // Free methods may release further objects; they join the end of the queue and go in this pass.
   while (!deferred_.empty()) {
-    const ObjectHandle h = deferred_.front();
+    const auto [h, serial] = deferred_.front();
     deferred_.pop_front();
-    if (!valid(h)) continue;
+    const ObjectRecord* r = find(h);
+    if (!r || r->serial != serial) continue;  // destroyed early, and perhaps reused since
     if (h == rt_.program) {
       rt_.task.events.quitPosted = true;  // the program ends at the end of this frame
       continue;

@@ -63,6 +63,7 @@ struct ObjectRecord {
   StringHandle tag = 0;
   EntityFields entity;
   bool releasedPending = false;  // released and waiting in the DeferredFreeQueue
+  uint32_t serial = 0;           // tells this record's use from later uses of the same handle
   std::unique_ptr<NativeState> native;
 };
 
@@ -145,7 +146,12 @@ class ObjectStore {
   Runtime& rt_;
   SlotTable<ObjectRecord> slots_;
   TimerTable timers_;
-  std::deque<ObjectHandle> deferred_;  // the DeferredFreeQueue
+  struct Deferred {
+    ObjectHandle handle;
+    uint32_t serial;
+  };
+  std::deque<Deferred> deferred_;  // the DeferredFreeQueue; entries of freed records are skipped
+  uint32_t nextSerial_ = 0;
 };
 
 }  // namespace vespra

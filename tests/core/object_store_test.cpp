@@ -188,8 +188,14 @@ TEST_F(ObjectStoreTest, DestroyingAnOwnersObjectsRunsNoDestructors) {
   EXPECT_FALSE(rt.objects->valid(owned2));
   EXPECT_TRUE(rt.objects->valid(a));
   EXPECT_TRUE(rt.objects->valid(b));
-  EXPECT_EQ(rt.objects->deferredCount(), 0u);
   EXPECT_TRUE(take().empty());
+  // The queue's entry for owned2 must not reach whatever takes its handle next.
+  const ObjectHandle reused = make();
+  ASSERT_TRUE(reused == owned1 || reused == owned2);
+  const ObjectHandle other = make();
+  rt.objects->destroyDeferred();
+  EXPECT_TRUE(rt.objects->valid(reused));
+  EXPECT_TRUE(rt.objects->valid(other));
   rt.objects->destroyAll();
   EXPECT_EQ(rt.objects->liveCount(), 0u);
 }
