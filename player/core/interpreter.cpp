@@ -26,6 +26,13 @@
 #define VESPRA_COMPUTED_GOTO 0
 #endif
 
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC on a computed-goto loop: without these it merges every handler's dispatch into one shared
+// block (cross-jumping), hoists loads across it (GCSE) and packs registers into vectors at that
+// merge point (SLP), which costs about a third of the loop's speed.
+#pragma GCC optimize("no-tree-slp-vectorize", "no-gcse", "no-crossjumping")
+#endif
+
 namespace vespra {
 
 using namespace interp;
@@ -45,77 +52,175 @@ struct DepthGuard {
 void setInstructionBudget(uint64_t transfers) { gBudget = transfers; }
 uint64_t instructionBudget() { return gBudget; }
 
-int32_t run(Runtime& rt, ObjectHandle selfIn, VmAddr code, VmAddr stackIn, int32_t argc) {
-  if (gRunDepth >= kMaxNestedRuns) {
-    rt.error.raise(kErrStackOverflow);
-    return 0;
-  }
-  const DepthGuard depthGuard;
+namespace {
 
-  Arena& arena = rt.arena;
-  uint8_t* const base = arena.base();
-  TaskState& task = rt.task;
-  ObjectStore& objects = *rt.objects;
-  StringTable& strings = rt.strings;
-  const bool taskMode = code == 0;
-
-  // Registers.
-  VmAddr ip = 0, ar = 0, selfData = 0, stk = 0;
+// The registers of one run, and what the run leaves behind. The loop keeps the registers in locals and
+// writes them here around every call out of it (SPILL/FILL below), so that between calls they can
+// live in any machine register.
+struct Regs {
+  VmAddr ip = 0, ar = 0, selfData = 0;
   int32_t ia = 0, ib = 0, sp = 0, fp = 0;
   double fa = 0, fb = 0;
-  ObjectHandle self = selfIn;
+  ObjectHandle self = 0;
+  int32_t countdown = 0;
   int32_t line = 0, file = 0;
-  VmAddr ownStack = 0;
-
-  const VmAddr globals = task.globals;
-  const VmAddr codeBase = task.codeBase;
-  // An instruction word may start at codeBase + [0, codeLimit).
-  const uint32_t codeLimit = task.codeSize >= 4 ? task.codeSize - 3 : 0;
-
-  if (taskMode) {
-    if (!task.ip || !task.stack) return task.ia;
-    ip = task.ip;
-    selfData = task.selfData;
-    ia = task.ia;
-    ib = task.ib;
-    fa = task.fa;
-    fb = task.fb;
-    ar = task.ar;
-    sp = clampStackIndex(task.sp);
-    fp = task.fp;
-    self = task.self;
-    stk = task.stack;
-  } else if (stackIn) {
-    if (argc < 0 || argc + 4 >= kStackSlots) {
-      rt.error.raise(kErrStackOverflow);
-      return 0;
-    }
-    stk = stackIn;
-    std::memset(base + stk + 4u * static_cast<uint32_t>(argc + 1), 0, 16);  // a header returning to 0
-    sp = fp = argc + 4;
-    ip = code;
-    selfData = objects.data(self);
-  } else {
-    ownStack = arena.allocate(4u * kStackSlots);
-    if (!ownStack) {
-      rt.error.raise(kErrOutOfMemory);
-      return 0;
-    }
-    stk = ownStack;
-    ip = code;
-    selfData = objects.data(self);
-  }
-
   SliceState slice;
-  slice.start(task.slice);
-  int32_t countdown = slice.batch;
-
-  int32_t errCode = 0;
-  std::string errText;
-  ObjectHandle pending = 0;
+  ObjectHandle pending = 0;  // the untrapped exception that ended the run
   bool hasPending = false;
-  uint32_t op = 0;
+};
 
+// Turns an error into an exception with the current file, line and SELF. Trapped (trap flag on, stop
+// flag clear): the exception replaces the trap slot's and the run goes on (true). Otherwise the run
+// ends with the exception pending (false).
+[[gnu::noinline]] bool takeError(Runtime& rt, Regs& R, int32_t code, std::string_view text) {
+  const std::string message = messageFor(code, text);
+  const ObjectHandle ex = makeException(rt, sourceFileName(rt.task, R.file), R.line, code, message, R.self);
+  rt.error.clear();
+  if (rt.stopFlag || !(rt.task.flags & kTaskTrapping)) {
+    R.pending = ex;
+    R.hasPending = true;
+    return false;
+  }
+  storeTrap(rt, ex);  // an exception that could not be made (0) empties the slot
+  return true;
+}
+
+[[gnu::noinline]] bool takePendingError(Runtime& rt, Regs& R) {
+  const std::string text = rt.error.text;
+  return takeError(rt, R, rt.error.code, text);
+}
+
+// Instruction raise: error 2 with the text of the string in IA, which is freed.
+[[gnu::noinline]] bool raiseScriptText(Runtime& rt, Regs& R) {
+  const std::string text = rt.strings.str(static_cast<StringHandle>(R.ia));
+  rt.strings.free(static_cast<StringHandle>(R.ia));
+  R.ia = 0;
+  return takeError(rt, R, kErrRaised, text);
+}
+
+// A string literal: count and padded count at IP + 4 and + 8, the bytes after the three words. Only
+// the part inside the code block is read.
+[[gnu::noinline]] StringHandle literal(Runtime& rt, VmAddr ip) {
+  const TaskState& task = rt.task;
+  const uint32_t offset = ip - task.codeBase + 12;
+  const uint32_t inside = offset < task.codeSize ? task.codeSize - offset : 0;
+  const uint32_t wanted = rt.arena.loadU32(ip + 4);
+  const uint32_t n = wanted < inside ? wanted : inside;
+  return rt.strings.createFrom(std::string_view(reinterpret_cast<const char*>(rt.arena.ptr(ip + 12)), n));
+}
+
+[[gnu::noinline]] int32_t concatenate(Runtime& rt, int32_t ia, int32_t ib) {
+  if (!ib) return ia;
+  if (!ia) ia = static_cast<int32_t>(rt.strings.create());
+  rt.strings.append(static_cast<StringHandle>(ia), rt.strings.get(static_cast<StringHandle>(ib)));
+  return ia;
+}
+
+[[gnu::noinline]] void stringStore(Runtime& rt, Regs& R) {
+  if (R.ar) {
+    const StringHandle old = rt.arena.loadU32(R.ar);
+    if (old != static_cast<StringHandle>(R.ia)) {
+      rt.strings.free(old);
+      rt.arena.storeI32(R.ar, R.ia);
+    }
+  } else {
+    rt.strings.free(static_cast<StringHandle>(R.ia));
+    R.ia = 0;
+  }
+}
+
+[[gnu::noinline]] void objectStore(Runtime& rt, Regs& R) {
+  if (R.ar) {
+    rt.objects->release(rt.arena.loadU32(R.ar));
+    rt.arena.storeI32(R.ar, R.ia);
+  } else {
+    rt.objects->release(static_cast<ObjectHandle>(R.ia));
+    R.ia = 0;
+  }
+}
+
+enum class ElementOp { kAddress, kReset, kStep };
+
+// Instructions elem, enumreset and enumstep. Answers false when the routine raised an error.
+[[gnu::noinline]] bool elementOp(Runtime& rt, Regs& R, VmAddr stk, ElementOp what) {
+  const ElementRoutines routines = elementRoutines(rt, static_cast<ObjectHandle>(R.ia));
+  const bool enumerable = routines.reset && routines.step;
+  rt.error.clear();
+  switch (what) {
+    case ElementOp::kAddress:
+      R.ar = routines.accessor ? routines.accessor(rt, static_cast<ObjectHandle>(R.ia), stk, R.sp) : 0;
+      break;
+    case ElementOp::kReset:
+      if (enumerable) routines.reset(rt, static_cast<ObjectHandle>(R.ia));
+      break;
+    case ElementOp::kStep:
+      R.ar = enumerable ? routines.step(rt, static_cast<ObjectHandle>(R.ia)) : 0;
+      break;
+  }
+  return rt.error.code == 0;
+}
+
+// Calls a native routine with the NativeHandler convention: a NativeRoutineTable index, or for global
+// functions an index of the GlobalFunctionTable. IA and FA take the results. False when there is no
+// such routine (nothing was called).
+[[gnu::noinline]] bool invokeNative(Runtime& rt, Regs& R, VmAddr stk, bool global, uint32_t routine,
+                                    int32_t& status) {
+  const NativeHandler h = global ? (rt.globals ? rt.globals->handler(static_cast<int32_t>(routine)) : nullptr)
+                                 : NativeRoutineTable::instance().at(routine);
+  if (!h) return false;
+  const NativeOutcome out = callNative(rt, h, static_cast<ObjectHandle>(R.ia), stk, R.sp, R.ia, R.fa);
+  R.ia = out.ia;
+  R.fa = out.fa;
+  status = out.status;
+  return true;
+}
+
+// A latent routine has not finished: run the frame step. False when the stop flag ends the wait.
+[[gnu::noinline]] bool latentWait(Runtime& rt, Regs& R) {
+  if (rt.task.callback) rt.task.callback(rt, rt.program);
+  if (rt.stopFlag) return false;
+  R.countdown = R.slice.restart(rt.task.slice);
+  return true;
+}
+
+enum class CallKind { kNative, kLatent, kByEntry };
+
+void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
+  uint8_t* const base = rt.arena.base();
+  const VmAddr globals = rt.task.globals;
+  const VmAddr codeBase = rt.task.codeBase;
+  // An instruction word may start at codeBase + [0, codeLimit).
+  const uint32_t codeLimit = rt.task.codeSize >= 4 ? rt.task.codeSize - 3 : 0;
+  ObjectStore& objects = *rt.objects;
+  StringTable& strings = rt.strings;
+
+  VmAddr ip = R.ip, ar = R.ar, selfData = R.selfData;
+  int32_t ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp;
+  double fa = R.fa, fb = R.fb;
+  ObjectHandle self = R.self;
+  int32_t countdown = R.countdown;
+  [[maybe_unused]] uint32_t op = 0;
+
+  // Call-out state of the call instructions.
+  uint32_t len = 0;
+  VmAddr target = 0, newData = 0;
+  const MethodEntry* entry = nullptr;
+  CallKind callKind = CallKind::kNative;
+  int32_t status = 0;
+
+#define SPILL()                                                                                   \
+  (R.ip = ip, R.ar = ar, R.selfData = selfData, R.ia = ia, R.ib = ib, R.sp = sp, R.fp = fp, R.fa = fa, \
+   R.fb = fb, R.self = self, R.countdown = countdown)
+#define FILL()                                                                                    \
+  (ip = R.ip, ar = R.ar, selfData = R.selfData, ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp, fa = R.fa, \
+   fb = R.fb, self = R.self, countdown = R.countdown)
+// A call out of the loop: the statement works on R.
+#define COLD(...)  \
+  do {             \
+    SPILL();       \
+    __VA_ARGS__;   \
+    FILL();        \
+  } while (0)
 #define LD(a) loadI32(base, (a))
 #define ST(a, v) storeI32(base, (a), (v))
 #define SLOT(i) (stk + 4u * static_cast<uint32_t>(i))
@@ -123,28 +228,38 @@ int32_t run(Runtime& rt, ObjectHandle selfIn, VmAddr code, VmAddr stackIn, int32
 #define OP2 LD(ip + 8)
 #define OP3 LD(ip + 12)
 #define POP() (sp > 0 ? LD(SLOT(sp--)) : 0)
-// Fails with 300 (IP past the instruction, SP unchanged) when the stack is full.
-#define PUSH(v, len)                             \
-  do {                                           \
-    if (sp >= kStackSlots - 1) {                 \
-      ip += (len);                               \
-      RAISE(kErrStackOverflow);                  \
-    }                                            \
-    ++sp;                                        \
-    ST(SLOT(sp), (v));                           \
+// Errors: IP has already moved past the failing instruction.
+#define RAISE(c)                                   \
+  do {                                             \
+    SPILL();                                       \
+    if (!takeError(rt, R, (c), {})) return;        \
+    FILL();                                        \
+    DISPATCH();                                    \
   } while (0)
-#define RAISE(c)      \
-  do {                \
-    errCode = (c);    \
-    goto raiseError;  \
+#define RAISE_PENDING()                            \
+  do {                                             \
+    SPILL();                                       \
+    if (!takePendingError(rt, R)) return;          \
+    FILL();                                        \
+    DISPATCH();                                    \
+  } while (0)
+// Fails with 300 (IP past the instruction, SP unchanged) when the stack is full.
+#define PUSH(v, length)                \
+  do {                                 \
+    if (sp >= kStackSlots - 1) {       \
+      ip += (length);                  \
+      RAISE(kErrStackOverflow);        \
+    }                                  \
+    ++sp;                              \
+    ST(SLOT(sp), (v));                 \
   } while (0)
 // Taken transfers count against the instruction budget.
-#define SPEND()                   \
-  do {                            \
-    if (--gBudget == 0) {         \
-      rt.stopFlag = true;         \
-      goto finished;              \
-    }                             \
+#define SPEND()                \
+  do {                         \
+    if (--gBudget == 0) {      \
+      rt.stopFlag = true;      \
+      goto finished;           \
+    }                          \
   } while (0)
 
 #if VESPRA_COMPUTED_GOTO
@@ -163,10 +278,10 @@ int32_t run(Runtime& rt, ObjectHandle selfIn, VmAddr code, VmAddr stackIn, int32
 #define CASE(id) case kOp##id:
 #define DISPATCH() goto dispatch
 #endif
-#define NEXT(len) \
-  do {            \
-    ip += (len);  \
-    DISPATCH();   \
+#define NEXT(length) \
+  do {               \
+    ip += (length);  \
+    DISPATCH();      \
   } while (0)
 
 #if VESPRA_COMPUTED_GOTO
@@ -181,18 +296,18 @@ dispatch:
   // ---- control ----
   CASE(End) {
     ip = 0;
-    line = file = 0;
+    R.line = R.file = 0;
     rt.stopFlag = true;
     goto finished;
   }
   CASE(Line) {
     if (rt.stopFlag) goto finished;
-    line = OP2;
-    file = OP3;
+    R.line = OP2;
+    R.file = OP3;
     NEXT(16);
   }
   CASE(Yield) {
-    if (taskMode && --countdown <= 0) countdown = sliceStep(rt, slice);
+    if (taskMode && --countdown <= 0) COLD(R.countdown = sliceStep(rt, R.slice));
     NEXT(4);
   }
   CASE(Jmp) {
@@ -236,28 +351,24 @@ dispatch:
     DISPATCH();
   }
   CASE(Raise) {
-    errText = strings.str(static_cast<StringHandle>(ia));
-    strings.free(static_cast<StringHandle>(ia));
-    ia = 0;
     ip += 4;
-    errCode = kErrRaised;
-    goto raiseErrorWithText;
+    SPILL();
+    if (!raiseScriptText(rt, R)) return;
+    FILL();
+    DISPATCH();
   }
 
   // ---- stack and addresses ----
   CASE(BoxI) {
-    ar = arena.allocate(4);
-    if (ar) ST(ar, ia);
+    COLD(R.ar = rt.arena.allocate(4); if (R.ar) rt.arena.storeI32(R.ar, R.ia));
     NEXT(4);
   }
   CASE(BoxF) {
-    ar = arena.allocate(4);
-    if (ar) storeF32(base, ar, static_cast<float>(fa));
+    COLD(R.ar = rt.arena.allocate(4); if (R.ar) rt.arena.storeF32(R.ar, static_cast<float>(R.fa)));
     NEXT(4);
   }
   CASE(Unbox) {
-    arena.free(ar);
-    ar = 0;
+    COLD(rt.arena.free(R.ar); R.ar = 0);
     NEXT(4);
   }
   CASE(Reserve) {
@@ -265,7 +376,7 @@ dispatch:
     ip += 8;
     if (n != 0 && static_cast<uint64_t>(sp) + n >= static_cast<uint64_t>(kStackSlots))
       RAISE(kErrStackOverflow);
-    std::memset(base + SLOT(sp + 1), 0, 4u * n);
+    COLD(std::memset(base + stk + 4u * static_cast<uint32_t>(R.sp + 1), 0, 4u * n));
     sp += static_cast<int32_t>(n);
     DISPATCH();
   }
@@ -452,7 +563,7 @@ dispatch:
     DISPATCH();
   }
   CASE(Pow) {
-    ia = floatToInt(power(ia, ib));
+    COLD(R.ia = floatToInt(power(R.ia, R.ib)));
     NEXT(4);
   }
   CASE(Shl) {
@@ -619,10 +730,6 @@ dispatch:
     fb -= 1;
     NEXT(4);
   }
-  CASE(Floor) {
-    fa = std::floor(fa);
-    NEXT(4);
-  }
   CASE(FAbs) {
     fa = std::fabs(fa);
     NEXT(4);
@@ -631,80 +738,32 @@ dispatch:
     fa = (fa > 0) - (fa < 0);
     NEXT(4);
   }
-  CASE(Val) {
-    fa = textToNumber(strings.get(static_cast<StringHandle>(ia)));
-    NEXT(4);
-  }
-  CASE(Frac) {
-    fa = fa - std::trunc(fa);
-    NEXT(4);
-  }
-  CASE(Ceil) {
-    fa = std::ceil(fa);
-    NEXT(4);
-  }
-  CASE(Fix) {
-    fa = std::trunc(fa);
-    NEXT(4);
-  }
-  CASE(Round) {
-    fa = std::nearbyint(fa);
-    NEXT(4);
-  }
-  CASE(Tan) {
-    fa = std::tan(fa);
-    NEXT(4);
-  }
-  CASE(Atan) {
-    fa = std::atan(fa);
-    NEXT(4);
-  }
-  CASE(Cos) {
-    fa = std::cos(fa);
-    NEXT(4);
-  }
-  CASE(Sin) {
-    fa = std::sin(fa);
-    NEXT(4);
-  }
-  CASE(Exp) {
-    fa = std::exp(fa);
-    NEXT(4);
-  }
-  CASE(Exp2) {
-    fa = std::exp2(fa);
-    NEXT(4);
-  }
-  CASE(Exp10) {
-    fa = std::pow(10.0, fa);
-    NEXT(4);
-  }
-  CASE(Log) {
-    fa = std::log(fa);
-    NEXT(4);
-  }
-  CASE(Log2) {
-    fa = std::log2(fa);
-    NEXT(4);
-  }
-  CASE(Log10) {
-    fa = std::log10(fa);
-    NEXT(4);
-  }
-  CASE(Sqr) {
-    if (fa >= 0) fa = std::sqrt(fa);
-    NEXT(4);
-  }
+  // The libm routines are calls.
+  CASE(Floor) { COLD(R.fa = std::floor(R.fa)); NEXT(4); }
+  CASE(Ceil) { COLD(R.fa = std::ceil(R.fa)); NEXT(4); }
+  CASE(Fix) { COLD(R.fa = std::trunc(R.fa)); NEXT(4); }
+  CASE(Frac) { COLD(R.fa = R.fa - std::trunc(R.fa)); NEXT(4); }
+  CASE(Round) { COLD(R.fa = std::nearbyint(R.fa)); NEXT(4); }
+  CASE(Tan) { COLD(R.fa = std::tan(R.fa)); NEXT(4); }
+  CASE(Atan) { COLD(R.fa = std::atan(R.fa)); NEXT(4); }
+  CASE(Cos) { COLD(R.fa = std::cos(R.fa)); NEXT(4); }
+  CASE(Sin) { COLD(R.fa = std::sin(R.fa)); NEXT(4); }
+  CASE(Exp) { COLD(R.fa = std::exp(R.fa)); NEXT(4); }
+  CASE(Exp2) { COLD(R.fa = std::exp2(R.fa)); NEXT(4); }
+  CASE(Exp10) { COLD(R.fa = std::pow(10.0, R.fa)); NEXT(4); }
+  CASE(Log) { COLD(R.fa = std::log(R.fa)); NEXT(4); }
+  CASE(Log2) { COLD(R.fa = std::log2(R.fa)); NEXT(4); }
+  CASE(Log10) { COLD(R.fa = std::log10(R.fa)); NEXT(4); }
+  CASE(Sqr) { COLD(if (R.fa >= 0) R.fa = std::sqrt(R.fa)); NEXT(4); }  // a negative FA stays
+  CASE(FMod) { COLD(R.fa = R.fb == 0 ? 0.0 : std::fmod(R.fa, R.fb)); NEXT(4); }
+  CASE(FPow) { COLD(R.fa = power(R.fa, R.fb)); NEXT(4); }
+  CASE(Val) { COLD(R.fa = textToNumber(strings.get(static_cast<StringHandle>(R.ia)))); NEXT(4); }
   CASE(FAdd) {
     fa += fb;
     NEXT(4);
   }
   CASE(FSub) {
     fa -= fb;
-    NEXT(4);
-  }
-  CASE(FMod) {
-    fa = fb == 0 ? 0.0 : std::fmod(fa, fb);
     NEXT(4);
   }
   CASE(FMul) {
@@ -716,10 +775,6 @@ dispatch:
     if (fb == 0) RAISE(kErrDivisionByZero);
     fa /= fb;
     DISPATCH();
-  }
-  CASE(FPow) {
-    fa = power(fa, fb);
-    NEXT(4);
   }
   CASE(FEq) {
     ia = fa == fb;
@@ -747,115 +802,95 @@ dispatch:
   }
 
   // ---- strings ----
-  CASE(StrA) CASE(StrB) {
-    // The text lies after the three words; only what is inside the code block is read.
-    const uint32_t offset = ip - codeBase + 12;
-    const uint32_t inside = offset < task.codeSize ? task.codeSize - offset : 0;
-    const uint32_t wanted = static_cast<uint32_t>(OP1);
-    const uint32_t n = wanted < inside ? wanted : inside;
-    const StringHandle h = strings.createFrom(
-        std::string_view(reinterpret_cast<const char*>(base + ip + 12), n));
-    if (op == kOpStrA)
-      ia = static_cast<int32_t>(h);
-    else
-      ib = static_cast<int32_t>(h);
+  CASE(StrA) {
+    COLD(R.ia = static_cast<int32_t>(literal(rt, R.ip)));
+    NEXT(12 + static_cast<uint32_t>(OP2));
+  }
+  CASE(StrB) {
+    COLD(R.ib = static_cast<int32_t>(literal(rt, R.ip)));
     NEXT(12 + static_cast<uint32_t>(OP2));
   }
   CASE(CopyA) {
-    if (ia) ia = static_cast<int32_t>(strings.copy(static_cast<StringHandle>(ia)));
+    if (ia) COLD(R.ia = static_cast<int32_t>(strings.copy(static_cast<StringHandle>(R.ia))));
     NEXT(4);
   }
   CASE(CopyB) {
-    if (ib) ib = static_cast<int32_t>(strings.copy(static_cast<StringHandle>(ib)));
+    if (ib) COLD(R.ib = static_cast<int32_t>(strings.copy(static_cast<StringHandle>(R.ib))));
     NEXT(4);
   }
   CASE(Cat) {
-    if (ib) {
-      if (!ia) ia = static_cast<int32_t>(strings.create());
-      strings.append(static_cast<StringHandle>(ia), strings.get(static_cast<StringHandle>(ib)));
-    }
+    COLD(R.ia = concatenate(rt, R.ia, R.ib));
     NEXT(4);
   }
   CASE(IToS) {
-    ia = static_cast<int32_t>(strings.createFrom(intToText(ia)));
+    COLD(R.ia = static_cast<int32_t>(strings.createFrom(intToText(R.ia))));
     NEXT(4);
   }
   CASE(FToS) {
-    ia = static_cast<int32_t>(strings.createFrom(numberToText(fa, kFloatDigits)));
+    COLD(R.ia = static_cast<int32_t>(strings.createFrom(numberToText(R.fa, kFloatDigits))));
     NEXT(4);
   }
   CASE(SStore) {
-    if (ar) {
-      const StringHandle old = static_cast<StringHandle>(LD(ar));
-      if (old != static_cast<StringHandle>(ia)) {
-        strings.free(old);
-        ST(ar, ia);
-      }
-    } else {
-      strings.free(static_cast<StringHandle>(ia));
-      ia = 0;
-    }
+    COLD(stringStore(rt, R));
     NEXT(4);
   }
   CASE(SFreeA) {
-    strings.free(static_cast<StringHandle>(ia));
-    ia = 0;
+    COLD(strings.free(static_cast<StringHandle>(R.ia)); R.ia = 0);
     NEXT(4);
   }
   CASE(SFreeB) {
-    strings.free(static_cast<StringHandle>(ib));
-    ib = 0;
+    COLD(strings.free(static_cast<StringHandle>(R.ib)); R.ib = 0);
     NEXT(4);
   }
   CASE(SEq) {
-    ia = strings.compare(static_cast<StringHandle>(ia), static_cast<StringHandle>(ib)) == 0;
+    COLD(R.ia = strings.compare(static_cast<StringHandle>(R.ia), static_cast<StringHandle>(R.ib)) == 0);
     NEXT(4);
   }
   CASE(SNe) {
-    ia = strings.compare(static_cast<StringHandle>(ia), static_cast<StringHandle>(ib)) != 0;
+    COLD(R.ia = strings.compare(static_cast<StringHandle>(R.ia), static_cast<StringHandle>(R.ib)) != 0);
     NEXT(4);
   }
   CASE(SLt) {
-    ia = strings.compare(static_cast<StringHandle>(ia), static_cast<StringHandle>(ib)) < 0;
+    COLD(R.ia = strings.compare(static_cast<StringHandle>(R.ia), static_cast<StringHandle>(R.ib)) < 0);
     NEXT(4);
   }
   CASE(SGt) {
-    ia = strings.compare(static_cast<StringHandle>(ia), static_cast<StringHandle>(ib)) > 0;
+    COLD(R.ia = strings.compare(static_cast<StringHandle>(R.ia), static_cast<StringHandle>(R.ib)) > 0);
     NEXT(4);
   }
 
   // ---- objects ----
   CASE(Elem) {
     ip += 4;
-    const ElementRoutines routines = elementRoutines(rt, static_cast<ObjectHandle>(ia));
-    if (!routines.accessor) {
+    if (!ia) {
       ar = 0;
       DISPATCH();
     }
-    rt.error.clear();
-    ar = routines.accessor(rt, static_cast<ObjectHandle>(ia), stk, sp);
-    if (rt.error.code) goto raisePending;
+    SPILL();
+    const bool ok = elementOp(rt, R, stk, ElementOp::kAddress);
+    FILL();
+    if (!ok) RAISE_PENDING();
     DISPATCH();
   }
   CASE(EnumReset) {
     ip += 4;
-    const ElementRoutines routines = elementRoutines(rt, static_cast<ObjectHandle>(ia));
-    if (!routines.reset || !routines.step) DISPATCH();
-    rt.error.clear();
-    routines.reset(rt, static_cast<ObjectHandle>(ia));
-    if (rt.error.code) goto raisePending;
+    if (!ia) DISPATCH();
+    SPILL();
+    const bool ok = elementOp(rt, R, stk, ElementOp::kReset);
+    FILL();
+    if (!ok) RAISE_PENDING();
     DISPATCH();
   }
   CASE(EnumStep) {
     ip += 4;
-    const ElementRoutines routines = elementRoutines(rt, static_cast<ObjectHandle>(ia));
-    if (!routines.reset || !routines.step) {
+    if (!ia) {
       ar = 0;
       DISPATCH();
     }
-    rt.error.clear();
-    ar = routines.step(rt, static_cast<ObjectHandle>(ia));
-    if (rt.error.code) goto raisePending;
+    SPILL();
+    const bool ok = elementOp(rt, R, stk, ElementOp::kStep);
+    FILL();
+    if (!ok) RAISE_PENDING();
     DISPATCH();
   }
   CASE(Self) {
@@ -867,7 +902,7 @@ dispatch:
     NEXT(4);
   }
   CASE(New) {
-    ia = static_cast<int32_t>(objects.create(OP1));
+    COLD(R.ia = static_cast<int32_t>(objects.create(loadI32(base, R.ip + 4))));
     NEXT(8);
   }
   CASE(Adopt) {
@@ -875,165 +910,159 @@ dispatch:
     NEXT(4);
   }
   CASE(AddRef) {
-    objects.addRef(static_cast<ObjectHandle>(ia));
+    COLD(objects.addRef(static_cast<ObjectHandle>(R.ia)));
     NEXT(4);
   }
   CASE(OStore) {
-    if (ar) {
-      objects.release(static_cast<ObjectHandle>(LD(ar)));
-      ST(ar, ia);
-    } else {
-      objects.release(static_cast<ObjectHandle>(ia));
-      ia = 0;
-    }
+    COLD(objectStore(rt, R));
     NEXT(4);
   }
   CASE(RelA) {
-    objects.release(static_cast<ObjectHandle>(ia));
-    ia = 0;
+    COLD(objects.release(static_cast<ObjectHandle>(R.ia)); R.ia = 0);
     NEXT(4);
   }
   CASE(RelB) {
-    objects.release(static_cast<ObjectHandle>(ib));
-    ib = 0;
+    COLD(objects.release(static_cast<ObjectHandle>(R.ib)); R.ib = 0);
     NEXT(4);
   }
   CASE(Nop) { NEXT(4); }
   CASE(Reparent) {
-    if (ia) moveUnderParentOfSelf(rt, static_cast<ObjectHandle>(ia), self);
+    if (ia) COLD(moveUnderParentOfSelf(rt, static_cast<ObjectHandle>(R.ia), R.self));
     NEXT(4);
   }
 
   // ---- calls ----
-  {
-    // Shared tails of the call instructions. Each sets len, and for script calls target and newData.
-    uint32_t len;
-    VmAddr target;
-    VmAddr newData;
-    const MethodEntry* entry;
-    NativeHandler handler;
-    ObjectHandle receiver;
-
-    CASE(Call) {
-      len = 8;
-      if (!liveObject(objects, ia)) goto nullReceiver;
-      target = ip + 8 + static_cast<uint32_t>(OP1);
-      newData = objects.data(static_cast<ObjectHandle>(ia));
-      goto scriptCall;
-    }
-    CASE(CallX) {
-      len = 12;
-      if (!liveObject(objects, ia)) goto nullReceiver;
-      target = ip + 12 + static_cast<uint32_t>(OP2);
-      newData = OP1 > 0 ? objects.data(static_cast<ObjectHandle>(ia)) : 0;
-      goto scriptCall;
-    }
-    CASE(NCall) CASE(LCall) CASE(DCall) {
-      len = 8;
-      if (!liveObject(objects, ia)) goto nullReceiver;
-      entry = methodEntry(rt, objects.classOf(static_cast<ObjectHandle>(ia)), OP1);
-      newData = objects.data(static_cast<ObjectHandle>(ia));
-      goto methodCall;
-    }
-    CASE(SNCall) CASE(SLCall) CASE(SCall) {
-      len = 12;
-      if (!liveObject(objects, ia)) goto nullReceiver;
-      entry = methodEntry(rt, OP1, OP2);
-      newData = OP1 > 0 ? objects.data(static_cast<ObjectHandle>(ia)) : 0;
-      goto methodCall;
-    }
-    CASE(GCall) {
-      // Global functions have no receiver: IA is handed over as it is, null or not.
-      len = 8;
-      handler = rt.globals ? rt.globals->handler(OP1) : nullptr;
-      if (!handler) {
-        ip += len;
-        RAISE(kErrInternal);
-      }
-      receiver = static_cast<ObjectHandle>(ia);
-      goto nativeCall;
-    }
-
-  methodCall: {
-    // 154/158 name a native method, 155/159 a latent one, 156/160 take what the entry says.
-    const bool byEntry = op == kOpDCall || op == kOpSCall;
-    if (!entry) {
-      ip += len;
+  CASE(Call) {
+    len = 8;
+    if (!liveObject(objects, ia)) goto nullReceiver;
+    target = ip + 8 + static_cast<uint32_t>(OP1);
+    newData = objects.data(static_cast<ObjectHandle>(ia));
+    goto scriptCall;
+  }
+  CASE(CallX) {
+    len = 12;
+    if (!liveObject(objects, ia)) goto nullReceiver;
+    target = ip + 12 + static_cast<uint32_t>(OP2);
+    newData = OP1 > 0 ? objects.data(static_cast<ObjectHandle>(ia)) : 0;
+    goto scriptCall;
+  }
+  CASE(NCall) {
+    callKind = CallKind::kNative;
+    goto dynamicCall;
+  }
+  CASE(LCall) {
+    callKind = CallKind::kLatent;
+    goto dynamicCall;
+  }
+  CASE(DCall) {
+    callKind = CallKind::kByEntry;
+    goto dynamicCall;
+  }
+  CASE(SNCall) {
+    callKind = CallKind::kNative;
+    goto staticCall;
+  }
+  CASE(SLCall) {
+    callKind = CallKind::kLatent;
+    goto staticCall;
+  }
+  CASE(SCall) {
+    callKind = CallKind::kByEntry;
+    goto staticCall;
+  }
+  CASE(GCall) {
+    // Global functions have no receiver: IA is handed over as it is, null or not.
+    ip += 8;
+    SPILL();
+    if (!invokeNative(rt, R, stk, true, static_cast<uint32_t>(loadI32(base, R.ip - 4)), status)) {
+      FILL();
       RAISE(kErrInternal);
     }
-    if (entry->kind == kHandlerScript && byEntry) {
+    FILL();
+    if (rt.error.code) RAISE_PENDING();
+    DISPATCH();
+  }
+
+dynamicCall:
+  len = 8;
+  if (!liveObject(objects, ia)) goto nullReceiver;
+  entry = methodEntry(rt, objects.classOf(static_cast<ObjectHandle>(ia)), OP1);
+  newData = objects.data(static_cast<ObjectHandle>(ia));
+  goto methodCall;
+
+staticCall:
+  len = 12;
+  if (!liveObject(objects, ia)) goto nullReceiver;
+  entry = methodEntry(rt, OP1, OP2);
+  newData = OP1 > 0 ? objects.data(static_cast<ObjectHandle>(ia)) : 0;
+  goto methodCall;
+
+methodCall:
+  // ncall/sncall name a native method, lcall/slcall a latent one, dcall/scall take the entry's word.
+  if (!entry) {
+    ip += len;
+    RAISE(kErrInternal);
+  }
+  if (callKind == CallKind::kByEntry) {
+    if (entry->kind == kHandlerScript) {
       target = entry->handler;
       goto scriptCall;
     }
-    if (entry->kind != kHandlerNative) {
-      if (byEntry) NEXT(len);  // neither native nor script: no call
-      ip += len;
-      RAISE(kErrInternal);
-    }
-    handler = NativeRoutineTable::instance().at(entry->handler);
-    if (!handler) {
-      ip += len;
-      RAISE(kErrInternal);
-    }
-    receiver = static_cast<ObjectHandle>(ia);
-    const bool latent = op == kOpLCall || op == kOpSLCall || (byEntry && entry->latent);
-    if (!latent) goto nativeCall;
-    if (!taskMode) {
-      ip += len;
-      RAISE(kErrLatent);
-    }
-    const NativeOutcome out = callNative(rt, handler, receiver, stk, sp, ia, fa);
-    ia = out.ia;
-    fa = out.fa;
-    if (out.status & 1)
-      task.flags |= kTaskLatentWaiting;
+    if (entry->kind != kHandlerNative) NEXT(len);  // neither native nor script: no call
+    if (entry->latent) callKind = CallKind::kLatent;
+  } else if (entry->kind != kHandlerNative) {
+    ip += len;
+    RAISE(kErrInternal);
+  }
+  if (callKind == CallKind::kLatent && !taskMode) {
+    ip += len;
+    RAISE(kErrLatent);
+  }
+  SPILL();
+  if (!invokeNative(rt, R, stk, false, entry->handler, status)) {
+    FILL();
+    ip += len;
+    RAISE(kErrInternal);
+  }
+  FILL();
+  if (callKind == CallKind::kLatent) {
+    if (status & 1)
+      rt.task.flags |= kTaskLatentWaiting;
     else
-      task.flags &= ~static_cast<uint32_t>(kTaskLatentWaiting);
-    if (rt.error.code) {
-      ip += len;
-      goto raisePending;
-    }
-    if (out.status == kLatentWaiting) {
+      rt.task.flags &= ~static_cast<uint32_t>(kTaskLatentWaiting);
+    if (!rt.error.code && status == kLatentWaiting) {
       // Not finished: let the frame step run, then make the same call again.
-      if (task.callback) task.callback(rt, rt.program);
-      if (rt.stopFlag) goto finished;
-      countdown = slice.restart(task.slice);
+      SPILL();
+      if (!latentWait(rt, R)) return;
+      FILL();
       SPEND();
       DISPATCH();
     }
-    NEXT(len);
   }
+  ip += len;
+  if (rt.error.code) RAISE_PENDING();
+  DISPATCH();
 
-  nativeCall: {
-    const NativeOutcome out = callNative(rt, handler, receiver, stk, sp, ia, fa);
-    ia = out.ia;
-    fa = out.fa;
+scriptCall:
+  if (sp + 4 >= kStackSlots) {
     ip += len;
-    if (rt.error.code) goto raisePending;
-    DISPATCH();
+    RAISE(kErrStackOverflow);
   }
+  SPEND();
+  ST(SLOT(sp + 1), fp);
+  ST(SLOT(sp + 2), static_cast<int32_t>(self));
+  ST(SLOT(sp + 3), static_cast<int32_t>(selfData));
+  ST(SLOT(sp + 4), static_cast<int32_t>(ip + len));
+  sp += 4;
+  fp = sp;
+  self = static_cast<ObjectHandle>(ia);
+  selfData = newData;
+  ip = target;
+  DISPATCH();
 
-  scriptCall:
-    if (sp + 4 >= kStackSlots) {
-      ip += len;
-      RAISE(kErrStackOverflow);
-    }
-    SPEND();
-    ST(SLOT(sp + 1), fp);
-    ST(SLOT(sp + 2), static_cast<int32_t>(self));
-    ST(SLOT(sp + 3), static_cast<int32_t>(selfData));
-    ST(SLOT(sp + 4), static_cast<int32_t>(ip + len));
-    sp += 4;
-    fp = sp;
-    self = static_cast<ObjectHandle>(ia);
-    selfData = newData;
-    ip = target;
-    DISPATCH();
-
-  nullReceiver:
-    ip += len;
-    RAISE(kErrNullObject);
-  }
+nullReceiver:
+  ip += len;
+  RAISE(kErrNullObject);
 
   CASE(Bad164) CASE(Bad165) goto badOpcode;
 
@@ -1054,48 +1083,13 @@ badAddress:
   rt.stopFlag = true;
   RAISE(kErrInternal);
 
-raisePending:
-  errCode = rt.error.code;
-  errText = rt.error.text;
-  goto raiseErrorWithText;
-
-raiseError:
-  errText.clear();
-raiseErrorWithText: {
-  const ObjectHandle ex = makeException(rt, sourceFileName(task, file), line, errCode,
-                                        messageFor(errCode, errText), self);
-  rt.error.clear();
-  if (rt.stopFlag || !(task.flags & kTaskTrapping)) {
-    pending = ex;
-    hasPending = true;
-    goto finished;
-  }
-  storeTrap(rt, ex);  // a failed exception (0) empties the slot
-  DISPATCH();
-}
-
 finished:
-  if (taskMode) {
-    task.ip = ip;
-    task.selfData = selfData;
-    task.ia = ia;
-    task.ib = ib;
-    task.fa = fa;
-    task.fb = fb;
-    task.ar = ar;
-    task.sp = sp;
-    task.fp = fp;
-    task.self = self;
-    storeTrap(rt, hasPending ? pending : 0);
-  }
-  if (hasPending) {
-    if (taskMode) task.ip = 0;
-    reportError(rt, pending);  // shows nothing when the exception could not be made
-    if (!taskMode) objects.release(pending);
-  }
-  if (ownStack) arena.free(ownStack);
-  return ia;
+  SPILL();
+  return;
 
+#undef SPILL
+#undef FILL
+#undef COLD
 #undef LD
 #undef ST
 #undef SLOT
@@ -1105,10 +1099,85 @@ finished:
 #undef POP
 #undef PUSH
 #undef RAISE
+#undef RAISE_PENDING
 #undef SPEND
 #undef CASE
 #undef DISPATCH
 #undef NEXT
+}
+
+}  // namespace
+
+int32_t run(Runtime& rt, ObjectHandle self, VmAddr code, VmAddr stack, int32_t argc) {
+  if (gRunDepth >= kMaxNestedRuns) {
+    rt.error.raise(kErrStackOverflow);
+    return 0;
+  }
+  const DepthGuard depthGuard;
+  TaskState& task = rt.task;
+  const bool taskMode = code == 0;
+  Regs R;
+  VmAddr stk = 0, ownStack = 0;
+
+  if (taskMode) {
+    if (!task.ip || !task.stack) return task.ia;
+    R.ip = task.ip;
+    R.selfData = task.selfData;
+    R.ia = task.ia;
+    R.ib = task.ib;
+    R.fa = task.fa;
+    R.fb = task.fb;
+    R.ar = task.ar;
+    R.sp = clampStackIndex(task.sp);
+    R.fp = task.fp;
+    R.self = task.self;
+    stk = task.stack;
+  } else {
+    if (stack) {
+      if (argc < 0 || argc + 4 >= kStackSlots) {
+        rt.error.raise(kErrStackOverflow);
+        return 0;
+      }
+      stk = stack;
+      // A frame header of four zero slots: returning from it ends the run.
+      std::memset(rt.arena.ptr(stk + 4u * static_cast<uint32_t>(argc + 1)), 0, 16);
+      R.sp = R.fp = argc + 4;
+    } else {
+      stk = ownStack = rt.arena.allocate(4u * kStackSlots);
+      if (!stk) {
+        rt.error.raise(kErrOutOfMemory);
+        return 0;
+      }
+    }
+    R.ip = code;
+    R.self = self;
+    R.selfData = rt.objects->data(self);
+  }
+  R.slice.start(task.slice);
+  R.countdown = R.slice.batch;
+
+  execute(rt, R, stk, taskMode);
+
+  if (taskMode) {
+    task.ip = R.ip;
+    task.selfData = R.selfData;
+    task.ia = R.ia;
+    task.ib = R.ib;
+    task.fa = R.fa;
+    task.fb = R.fb;
+    task.ar = R.ar;
+    task.sp = R.sp;
+    task.fp = R.fp;
+    task.self = R.self;
+    storeTrap(rt, R.hasPending ? R.pending : 0);
+  }
+  if (R.hasPending) {
+    if (taskMode) task.ip = 0;
+    reportError(rt, R.pending);  // shows nothing when the exception could not be made
+    if (!taskMode) rt.objects->release(R.pending);
+  }
+  if (ownStack) rt.arena.free(ownStack);
+  return R.ia;
 }
 
 int32_t callSpecial(Runtime& rt, ObjectHandle obj, SpecialRole role, const int32_t* args, int32_t argc,
