@@ -906,7 +906,7 @@ dispatch:
     NEXT(8);
   }
   CASE(Adopt) {
-    if (ObjectRecord* r = objects.find(static_cast<ObjectHandle>(ia))) r->parent = self;
+    if (ia) COLD(objects.setParent(static_cast<ObjectHandle>(R.ia), R.self));
     NEXT(4);
   }
   CASE(AddRef) {
@@ -1169,7 +1169,9 @@ int32_t run(Runtime& rt, ObjectHandle self, VmAddr code, VmAddr stack, int32_t a
     task.sp = R.sp;
     task.fp = R.fp;
     task.self = R.self;
-    storeTrap(rt, R.hasPending ? R.pending : 0);
+    // An untrapped exception goes to the trap slot. Without one the slot keeps the last trapped
+    // exception: a finished main task has no script left to look at it, but the run's owner can.
+    if (R.hasPending) storeTrap(rt, R.pending);
   }
   if (R.hasPending) {
     if (taskMode) task.ip = 0;

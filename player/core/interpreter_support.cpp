@@ -76,10 +76,7 @@ ElementRoutines elementRoutines(const Runtime& rt, ObjectHandle h) {
 }
 
 void moveUnderParentOfSelf(Runtime& rt, ObjectHandle obj, ObjectHandle self) {
-  if (!rt.objects) return;
-  ObjectRecord* r = rt.objects->find(obj);
-  if (!r) return;
-  r->parent = rt.objects->parent(self);
+  if (rt.objects) rt.objects->moveToParent(obj, rt.objects->parent(self));
 }
 
 std::string_view sourceFileName(const TaskState& task, int32_t file) {

@@ -106,6 +106,18 @@ TEST(Calls, ScriptMethodsThroughEveryCallForm) {
   EXPECT_EQ(h.global(24), h.global(0));  // IA still the receiver
 }
 
+TEST(Objects, AdoptTakesSelfAndReparentTakesSelfsParent) {
+  // main: P = new probe, adopted by the program; then P's method makes Q and moves it under P's parent.
+  ProgramHarness h;
+  ASSERT_TRUE(h.load(program(" new probe\n glob 4\n sta\n reparent\n ret",
+                             " new probe\n adopt\n glob 0\n sta\n glob 0\n lda\n call method\n end\n")))
+      << h.error();
+  h.run();
+  const ObjectStore& objects = *h.rt().objects;
+  EXPECT_EQ(objects.parent(static_cast<ObjectHandle>(h.global(0))), h.program());
+  EXPECT_EQ(objects.parent(static_cast<ObjectHandle>(h.global(4))), h.program());
+}
+
 int32_t latentRoutine(NativeCall& c) {
   if (++counts.calls < 3) return kLatentWaiting;
   c.returnInt(77);

@@ -223,6 +223,7 @@ TEST(Errors, TrappedErrorsContinueWithTheNextInstruction) {
     EXPECT_EQ(ex.data, c.data);
     EXPECT_EQ(ex.line, 7);
     EXPECT_EQ(ex.file, "main.vss");
+    EXPECT_EQ(h.trap().code, c.code);  // the slot still holds it after the program ended
   }
 }
 
