@@ -1,7 +1,6 @@
 #include "core/messages.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -245,39 +244,47 @@ void freeAllTimers(Runtime& rt) {
 
 // ---- frame services ----
 
-void runUpdate(Runtime& rt, ObjectHandle obj) {
+namespace {
+
+struct PendingUpdate {
+  ObjectHandle object;
+  ObjectHandle parent;  // the parent it must still have when its turn comes; 0: none asked
+};
+
+// Depth first with an explicit stack: each object is checked when its turn comes, since an earlier
+// update may have stopped, re-parented or released it. Each object runs at most once per walk, so a
+// loop of parents cannot run forever.
+void runUpdates(Runtime& rt, std::vector<PendingUpdate> stack) {
   ObjectStore& objects = *rt.objects;
-  // Depth first with an explicit stack: each child is checked when its turn comes, since an earlier
-  // update may have stopped, re-parented or released it. Each object runs at most once per call,
-  // so a loop of parents cannot run forever.
-  struct Pending {
-    ObjectHandle object;
-    ObjectHandle parent;  // 0 for the object the walk started with
-  };
-  std::vector<Pending> stack{{obj, 0}};
-  std::unordered_set<ObjectHandle> seen;
+  const uint32_t walk = objects.nextUpdateWalk();
   while (!stack.empty()) {
-    const Pending p = stack.back();
+    const PendingUpdate p = stack.back();
     stack.pop_back();
-    if (!objects.valid(p.object) || !seen.insert(p.object).second) continue;
-    if (p.parent && (!objects.hasFlag(p.object, kFlagRunning) || objects.parent(p.object) != p.parent)) continue;
-    if (callSpecialGuarded(rt, p.object, kRoleUpdate, nullptr, 0).raised) continue;
     ObjectRecord* r = objects.find(p.object);
+    if (!r || r->updateWalk == walk) continue;
+    if (p.parent && (!(r->flags & kFlagRunning) || r->parent != p.parent)) continue;
+    r->updateWalk = walk;
+    if (callSpecialGuarded(rt, p.object, kRoleUpdate, nullptr, 0).raised) continue;
+    r = objects.find(p.object);
     if (!r || !r->entity.runningChildren) continue;
     const std::vector<uint32_t> children = r->entity.runningChildren->words();
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, p.object});
   }
 }
 
+}  // namespace
+
+void runUpdate(Runtime& rt, ObjectHandle obj) { runUpdates(rt, {{obj, 0}}); }
+
 void runUpdateList(Runtime& rt) {
   const ObjectHandle program = rt.program;
   if (!program) return;
   // A snapshot: updates may start, stop, re-parent or release objects of this very list.
   const std::vector<uint32_t> list = rt.task.events.updateList->words();
-  for (ObjectHandle h : list) {
-    if (!rt.objects->hasFlag(h, kFlagRunning) || rt.objects->parent(h) != program) continue;
-    runUpdate(rt, h);
-  }
+  std::vector<PendingUpdate> stack;
+  stack.reserve(list.size());
+  for (auto it = list.rbegin(); it != list.rend(); ++it) stack.push_back({*it, program});
+  runUpdates(rt, std::move(stack));
 }
 
 void dispatchMessageQueue(Runtime& rt) {

@@ -130,7 +130,9 @@ void ObjectStore::destroyDeferred() {
     const ObjectRecord* r = find(h);
     if (!r || r->serial != serial) continue;  // destroyed early, and perhaps reused since
     if (h == rt_.program) {
-      rt_.task.events.quitPosted = true;  // the program ends at the end of this frame
+      // The quit message: the program ends at the end of this frame.
+      rt_.task.events.quitPosted = true;
+      rt_.stopFlag = true;
       continue;
     }
     destroy(h);

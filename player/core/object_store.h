@@ -64,6 +64,7 @@ struct ObjectRecord {
   EntityFields entity;
   bool releasedPending = false;  // released and waiting in the DeferredFreeQueue
   uint32_t serial = 0;           // tells this record's use from later uses of the same handle
+  uint32_t updateWalk = 0;       // the last update walk that ran this object (once per walk)
   std::unique_ptr<NativeState> native;
 };
 
@@ -109,6 +110,8 @@ class ObjectStore {
   uint32_t liveCount() const { return slots_.liveCount(); }
   SlotTable<ObjectRecord>& slots() { return slots_; }
   TimerTable& timers() { return timers_; }
+  // A new number for a walk over the update tree (see ObjectRecord::updateWalk).
+  uint32_t nextUpdateWalk() { return ++updateWalks_; }
 
   // Parents. setParent only stores; moveToParent hides and stops first and shows and starts again,
   // so the object moves between its old and new parent's lists.
@@ -152,6 +155,7 @@ class ObjectStore {
   };
   std::deque<Deferred> deferred_;  // the DeferredFreeQueue; entries of freed records are skipped
   uint32_t nextSerial_ = 0;
+  uint32_t updateWalks_ = 0;
 };
 
 }  // namespace vespra

@@ -108,8 +108,10 @@ TEST_F(ObjectStoreTest, ReleasingTheProgramPostsTheQuitMessageAtTheEndOfTheFrame
   const ObjectHandle program = makeProgram();
   rt.objects->release(program);
   EXPECT_FALSE(rt.task.events.quitPosted);
+  EXPECT_FALSE(rt.stopFlag);
   runFrameServices(rt);
   EXPECT_TRUE(rt.task.events.quitPosted);
+  EXPECT_TRUE(rt.stopFlag);
   EXPECT_TRUE(rt.objects->valid(program));  // destroyed by the teardown, not the frame
 }
 
