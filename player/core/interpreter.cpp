@@ -109,8 +109,22 @@ struct Regs {
   return rt.strings.createFrom(std::string_view(reinterpret_cast<const char*>(rt.arena.ptr(ip + 12)), n));
 }
 
+// Work on long texts counts against the instruction budget too (a byte is a 64th of a transfer), so
+// that a bounded run also bounds the memory it can fill.
+void chargeBytes(uint64_t bytes) {
+  const uint64_t cost = bytes >> 6;
+  gBudget = gBudget > cost ? gBudget - cost : 1;
+}
+
+[[gnu::noinline]] int32_t copyString(Runtime& rt, int32_t h) {
+  chargeBytes(rt.strings.length(static_cast<StringHandle>(h)));
+  return static_cast<int32_t>(rt.strings.copy(static_cast<StringHandle>(h)));
+}
+
 [[gnu::noinline]] int32_t concatenate(Runtime& rt, int32_t ia, int32_t ib) {
   if (!ib) return ia;
+  chargeBytes(uint64_t{rt.strings.length(static_cast<StringHandle>(ia))} +
+              rt.strings.length(static_cast<StringHandle>(ib)));
   if (!ia) ia = static_cast<int32_t>(rt.strings.create());
   rt.strings.append(static_cast<StringHandle>(ia), rt.strings.get(static_cast<StringHandle>(ib)));
   return ia;
@@ -811,11 +825,11 @@ dispatch:
     NEXT(12 + static_cast<uint32_t>(OP2));
   }
   CASE(CopyA) {
-    if (ia) COLD(R.ia = static_cast<int32_t>(strings.copy(static_cast<StringHandle>(R.ia))));
+    if (ia) COLD(R.ia = copyString(rt, R.ia));
     NEXT(4);
   }
   CASE(CopyB) {
-    if (ib) COLD(R.ib = static_cast<int32_t>(strings.copy(static_cast<StringHandle>(R.ib))));
+    if (ib) COLD(R.ib = copyString(rt, R.ib));
     NEXT(4);
   }
   CASE(Cat) {
