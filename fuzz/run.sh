@@ -20,5 +20,5 @@ export VESPRA_HEADLESS=1
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 "$build/loader_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
-  -print_final_stats=1 "$corpus" "$seeds"
+  -print_final_stats=1 -artifact_prefix="$build/" "$corpus" "$seeds"
 echo "fuzzing: no crash in ${seconds}s"

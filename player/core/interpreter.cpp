@@ -818,10 +818,12 @@ dispatch:
   // ---- strings ----
   CASE(StrA) {
     COLD(R.ia = static_cast<int32_t>(literal(rt, R.ip)));
+    if (OP2 < 0) SPEND();  // a negative padded count steps back: a transfer like a jump
     NEXT(12 + static_cast<uint32_t>(OP2));
   }
   CASE(StrB) {
     COLD(R.ib = static_cast<int32_t>(literal(rt, R.ip)));
+    if (OP2 < 0) SPEND();  // a negative padded count steps back: a transfer like a jump
     NEXT(12 + static_cast<uint32_t>(OP2));
   }
   CASE(CopyA) {
