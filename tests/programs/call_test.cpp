@@ -249,13 +249,17 @@ TEST(TimeSlice, YieldInCallModeDoesNothing) {
 }
 
 TEST(Calls, InstructionBudgetStopsARunawayLoop) {
-  ProgramHarness h;
-  ASSERT_TRUE(h.load(program(" ret", "l: jmp l\n"))) << h.error();
-  setInstructionBudget(10000);
-  h.run();
-  setInstructionBudget(UINT64_MAX);
-  EXPECT_TRUE(h.rt().stopFlag);
-  EXPECT_FALSE(h.ended());
+  // A jump to itself, and a string literal whose padded count (-12) steps back onto itself.
+  for (const char* loop : {"l: jmp l\n", " .word 134 0 -12\n"}) {
+    SCOPED_TRACE(loop);
+    ProgramHarness h;
+    ASSERT_TRUE(h.load(program(" ret", loop))) << h.error();
+    setInstructionBudget(10000);
+    h.run();
+    setInstructionBudget(UINT64_MAX);
+    EXPECT_TRUE(h.rt().stopFlag);
+    EXPECT_FALSE(h.ended());
+  }
 }
 
 }  // namespace
