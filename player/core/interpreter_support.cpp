@@ -52,10 +52,6 @@ NativeOutcome callNative(Runtime& rt, NativeHandler h, ObjectHandle receiver, Vm
   return {resultInt, status, resultFloat};
 }
 
-const MethodEntry* methodEntry(const Runtime& rt, ClassId cls, int32_t index) {
-  return rt.classes ? rt.classes->method(cls, index) : nullptr;
-}
-
 ElementRoutines elementRoutines(const Runtime& rt, ObjectHandle h) {
   ElementRoutines out;
   if (!h || !rt.objects || !rt.classes) return out;

@@ -9,16 +9,13 @@
 #include "core/class_table.h"
 #include "core/native.h"
 #include "core/object_store.h"
+#include "core/runtime.h"
 #include "core/task_state.h"
 #include "core/types.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
-
-namespace vespra {
-struct Runtime;
-}
 
 namespace vespra::interp {
 
@@ -111,8 +108,12 @@ inline bool liveObject(const ObjectStore& objects, int32_t h) {
   return h != 0 && objects.valid(static_cast<ObjectHandle>(h));
 }
 
-// The entry at a method index of a class, or null.
-const MethodEntry* methodEntry(const Runtime& rt, ClassId cls, int32_t index);
+// The entry at a method index of a class, or null (inline: every dynamic call looks one up).
+inline const MethodEntry* methodEntry(const Runtime& rt, ClassId cls, int32_t index) {
+  const ClassRecord* r = rt.classes ? rt.classes->get(cls) : nullptr;
+  if (!r || index < 0 || static_cast<size_t>(index) >= r->methods.size()) return nullptr;
+  return &r->methods[static_cast<size_t>(index)];
+}
 
 struct ElementRoutines {
   SubscriptAccessor accessor = nullptr;
