@@ -11,7 +11,8 @@ namespace {
 
 enum class KeyQuestion { PressedAndDown, PressedAndUp, Down };
 
-// Reads key a; the pressed-since-query flag is read and cleared by every query of the key.
+// Reads key a. While the application is active each query reads and clears the key's
+// pressed-since-query flag; while it is not, every answer is false and the flag is left alone.
 template <KeyQuestion Q>
 int32_t keyQuery(NativeCall& call) {
   const int32_t vk = call.intArg(1);
@@ -19,17 +20,17 @@ int32_t keyQuery(NativeCall& call) {
     call.raise(kErrIllegalQuantity);
     return 0;
   }
+  if (!call.rt.applicationActive) {
+    call.returnBool(false);
+    return 0;
+  }
   const bool pressed = keyPressFlags().take(vk);
   const bool down = call.rt.task.events.keys.isDown(vk);
-  bool answer = false;
-  if (call.rt.applicationActive) {
-    switch (Q) {
-      case KeyQuestion::PressedAndDown: answer = pressed && down; break;
-      case KeyQuestion::PressedAndUp: answer = pressed && !down; break;
-      case KeyQuestion::Down: answer = down; break;
-    }
+  switch (Q) {
+    case KeyQuestion::PressedAndDown: call.returnBool(pressed && down); break;
+    case KeyQuestion::PressedAndUp: call.returnBool(pressed && !down); break;
+    case KeyQuestion::Down: call.returnBool(down); break;
   }
-  call.returnBool(answer);
   return 0;
 }
 

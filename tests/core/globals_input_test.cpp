@@ -26,9 +26,8 @@ TEST_F(GlobalInput, KeysAreFalseUnlessTheApplicationIsActive) {
   EXPECT_EQ(global("boolean:keystate(int)", {65}), 0);
   EXPECT_EQ(global("boolean:keydown(int)", {65}), 0);
   rt.applicationActive = true;
+  EXPECT_EQ(global("boolean:keydown(int)", {65}), 1);  // inactive queries leave the flag alone
   EXPECT_EQ(global("boolean:keystate(int)", {65}), 1);
-  // The inactive query above already took the pressed flag.
-  EXPECT_EQ(global("boolean:keydown(int)", {65}), 0);
 }
 
 TEST_F(GlobalInput, PressedFlagIsReadAndClearedByEachQuery) {
