@@ -114,6 +114,14 @@ bool deliverEvent(Runtime& rt, const SDL_Event& event) {
   return true;
 }
 
+int pumpEvents(Runtime& rt) {
+  int delivered = 0;
+  SDL_Event event;
+  while (SDL_PollEvent(&event))
+    if (deliverEvent(rt, event)) ++delivered;
+  return delivered;
+}
+
 void readLockToggles(KeyState& keys) {
   const SDL_Keymod mod = SDL_GetModState();
   keys.numLock = (mod & KMOD_NUM) != 0;

@@ -30,6 +30,10 @@ bool toWin32(const SDL_Event& event, Win32Event* out);
 // Feeds one SDL event through the window procedure; false when it was not an input event.
 bool deliverEvent(Runtime& rt, const SDL_Event& event);
 
+// Feeds every waiting SDL event through the window procedure (the message pump of a frame);
+// answers how many were input events.
+int pumpEvents(Runtime& rt);
+
 // Reads the system's Num Lock and Caps Lock toggles into the key state (start-up).
 void readLockToggles(KeyState& keys);
 
