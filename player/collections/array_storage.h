@@ -15,6 +15,12 @@ struct ArenaWords {
   uint32_t capacity = 0;  // slots allocated
   uint32_t count = 0;     // slots in use
 
+  // The vector growth series 0, 4, 20, 36, 52, 68, 85, 106, 132 ..., clamped to the maximum.
+  static int64_t grownCapacity(int64_t capacity) {
+    const int64_t next = capacity == 0 ? 4 : (capacity >= 64 ? capacity + capacity / 4 : capacity + 16);
+    return next < kMaxCount ? next : kMaxCount;
+  }
+
   uint32_t* slots(Arena& arena) const { return reinterpret_cast<uint32_t*>(arena.ptr(data)); }
   VmAddr slotAddress(uint32_t i) const { return data + 4u * i; }
   // Reallocates to n slots (new slots zero). False when the arena cannot supply the block.

@@ -21,17 +21,11 @@ struct VectorState : ContainerState {
   uint32_t count() const { return words.count; }
 };
 
-// The capacity after 0, 4, 20, 36, 52, 68, 85, 106, 132 ...; clamped to the maximum.
-int64_t grownCapacity(int64_t capacity) {
-  const int64_t next = capacity == 0 ? 4 : (capacity >= 64 ? capacity + capacity / 4 : capacity + 16);
-  return std::min(next, ArenaWords::kMaxCount);
-}
-
 // Makes room for one more element: 100 when the vector is at its maximum or memory runs out.
 bool roomForOne(NativeCall& call, VectorState& s) {
   if (s.words.count < s.words.capacity) return true;
   if (s.words.capacity >= ArenaWords::kMaxCount ||
-      !s.words.reserve(call.rt.arena, static_cast<uint32_t>(grownCapacity(s.words.capacity)))) {
+      !s.words.reserve(call.rt.arena, static_cast<uint32_t>(ArenaWords::grownCapacity(s.words.capacity)))) {
     call.raise(kErrOutOfMemory);
     return false;
   }

@@ -1,6 +1,7 @@
 // vector: the sorted flag with enqueue and find, moves, identity against equality, float results.
 #include <cstring>
 
+#include "collections/array_storage.h"
 #include "containers_fixture.h"
 
 namespace vespra::test {
@@ -92,6 +93,13 @@ TEST_F(VectorTest, FloatElementsComeBackAsFloats) {
   on(s, "class:pop()");
   EXPECT_EQ(fa, 0.0);
   EXPECT_EQ(rt.error.code, 0);
+}
+
+TEST(VectorGrowth, FollowsTheSeriesAndStopsAtTheMaximum) {
+  std::vector<int64_t> series;
+  for (int64_t c = 0; series.size() < 9; series.push_back(c = ArenaWords::grownCapacity(c))) {}
+  EXPECT_EQ(series, (std::vector<int64_t>{4, 20, 36, 52, 68, 85, 106, 132, 165}));
+  EXPECT_EQ(ArenaWords::grownCapacity(ArenaWords::kMaxCount - 1), ArenaWords::kMaxCount);
 }
 
 }  // namespace
