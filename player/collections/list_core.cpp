@@ -92,6 +92,11 @@ void ListCore::unlink(uint32_t n) {
   node.next = node.prev = kNull;
 }
 
+uint32_t ListCore::copyGuarded(uint32_t v) {
+  const Busy busy(busy_);
+  return copyOf(v);
+}
+
 // ---- cursor ----
 
 int32_t ListCore::seek(int32_t i) {
@@ -163,17 +168,22 @@ int32_t ListCore::setAt(int32_t i, uint32_t w) {
 int32_t ListCore::insertBeforeCursor(uint32_t v) {
   const uint32_t n = newNode(0);
   if (n == kNull) return kErrOutOfMemory;
-  setWord(n, copyOf(v));
-  linkBefore(n, cursor_);
+  // The copy hook may move the cursor (changes are refused meanwhile): insert where it was.
+  const uint32_t at = cursor_;
+  const int32_t atIndex = cursorIndex_;
+  setWord(n, copyGuarded(v));
+  linkBefore(n, at);
   ++count_;
   cursor_ = n;
+  cursorIndex_ = atIndex;
   return 0;
 }
 
 int32_t ListCore::addHead(uint32_t v) {
+  if (busy_) return kErrDenied;
   const uint32_t n = newNode(0);
   if (n == kNull) return kErrOutOfMemory;
-  setWord(n, copyOf(v));
+  setWord(n, copyGuarded(v));
   linkBefore(n, nodes_[kHead].next);
   ++count_;
   if (cursorIndex_ >= 0) ++cursorIndex_;
@@ -182,9 +192,10 @@ int32_t ListCore::addHead(uint32_t v) {
 }
 
 int32_t ListCore::addTail(uint32_t v) {
+  if (busy_) return kErrDenied;
   const uint32_t n = newNode(0);
   if (n == kNull) return kErrOutOfMemory;
-  setWord(n, copyOf(v));
+  setWord(n, copyGuarded(v));
   linkBefore(n, kTail);
   ++count_;
   if (cursor_ == kTail) cursorIndex_ = count_;
@@ -193,6 +204,7 @@ int32_t ListCore::addTail(uint32_t v) {
 }
 
 int32_t ListCore::add(uint32_t v, int32_t* index) {
+  if (busy_) return kErrDenied;
   moveAfterLast();
   if (int32_t e = insertBeforeCursor(v)) return e;
   sorted_ = false;
@@ -201,6 +213,7 @@ int32_t ListCore::add(uint32_t v, int32_t* index) {
 }
 
 int32_t ListCore::insertAt(int32_t i, uint32_t v) {
+  if (busy_) return kErrDenied;
   if (int32_t e = seek(i)) return e;
   if (int32_t e = insertBeforeCursor(v)) return e;
   sorted_ = false;
@@ -208,6 +221,7 @@ int32_t ListCore::insertAt(int32_t i, uint32_t v) {
 }
 
 int32_t ListCore::insertAtCursor(uint32_t v) {
+  if (busy_) return kErrDenied;
   if (cursorIndex_ < 0) {
     cursor_ = nodes_[kHead].next;
     cursorIndex_ = 0;
@@ -216,6 +230,7 @@ int32_t ListCore::insertAtCursor(uint32_t v) {
 }
 
 int32_t ListCore::sortedInsert(uint32_t v) {
+  if (busy_) return kErrDenied;
   if (!sorted_) return kErrNotSorted;
   find(v);  // leaves the cursor on an equal element or at the insertion point
   return insertBeforeCursor(v);
@@ -238,6 +253,7 @@ void ListCore::afterDeletion() {
 }
 
 int32_t ListCore::deleteAtCursor() {
+  if (busy_) return kErrDenied;
   if (isBeforeFirst() || isAfterLast()) return kErrDenied;
   const uint32_t w = takeCursor();
   afterDeletion();
@@ -247,11 +263,13 @@ int32_t ListCore::deleteAtCursor() {
 }
 
 int32_t ListCore::deleteAt(int32_t i) {
+  if (busy_) return kErrDenied;
   if (int32_t e = seek(i)) return e;
   return deleteAtCursor();
 }
 
 void ListCore::clear() {
+  if (busy_) return;
   std::vector<uint32_t> words;
   words.reserve(count_);
   for (uint32_t n = nodes_[kHead].next; n != kTail; n = nodes_[n].next) words.push_back(word(n));
@@ -294,12 +312,15 @@ int32_t ListCore::locate(uint32_t v) {
 }
 
 bool ListCore::remove(uint32_t v) {
+  if (busy_) return false;
   if (locate(v) < 0) return false;
   deleteAtCursor();
   return true;
 }
 
 int32_t ListCore::find(uint32_t v) {
+  if (busy_) return -1;
+  const Busy busy(busy_);
   if (!sorted_) {
     int32_t i = 0;
     for (uint32_t n = nodes_[kHead].next; n != kTail; n = nodes_[n].next, ++i) {
@@ -354,6 +375,7 @@ int32_t ListCore::tail(uint32_t* out) {
 }
 
 int32_t ListCore::removeHead(uint32_t* out) {
+  if (busy_) return kErrDenied;
   if (empty()) return kErrDenied;
   seek(0);
   *out = takeCursor();
@@ -362,6 +384,7 @@ int32_t ListCore::removeHead(uint32_t* out) {
 }
 
 int32_t ListCore::removeTail(uint32_t* out) {
+  if (busy_) return kErrDenied;
   if (empty()) return kErrDenied;
   seek(count_ - 1);
   *out = takeCursor();
@@ -372,6 +395,7 @@ int32_t ListCore::removeTail(uint32_t* out) {
 // ---- moving elements ----
 
 void ListCore::moveItemUp(uint32_t v) {
+  if (busy_) return;
   int32_t k = -1;
   const uint32_t n = firstByIdentity(v, &k);
   if (n == kNull || k == 0) return;
@@ -384,6 +408,7 @@ void ListCore::moveItemUp(uint32_t v) {
 }
 
 void ListCore::moveItemDown(uint32_t v) {
+  if (busy_) return;
   int32_t k = -1;
   const uint32_t n = firstByIdentity(v, &k);
   if (n == kNull || k == count_ - 1) return;
@@ -396,6 +421,7 @@ void ListCore::moveItemDown(uint32_t v) {
 }
 
 void ListCore::moveItemToHead(uint32_t v) {
+  if (busy_) return;
   int32_t k = -1;
   const uint32_t n = firstByIdentity(v, &k);
   if (n == kNull || k == 0) return;
@@ -407,6 +433,7 @@ void ListCore::moveItemToHead(uint32_t v) {
 }
 
 void ListCore::moveItemToTail(uint32_t v) {
+  if (busy_) return;
   int32_t k = -1;
   const uint32_t n = firstByIdentity(v, &k);
   if (n == kNull || k == count_ - 1) return;
@@ -468,6 +495,8 @@ void ListCore::rebuildPrevLinks() {
 }
 
 void ListCore::sort(const Compare& cmp) {
+  if (busy_) return;
+  const Busy busy(busy_);
   if (count_ > 1) {
     uint32_t rest = kNull;
     nodes_[kHead].next = mergeSort(nodes_[kHead].next, count_, cmp, &rest);
@@ -482,6 +511,8 @@ void ListCore::sort() {
 }
 
 void ListCore::insertionSort() {
+  if (busy_) return;
+  const Busy busy(busy_);
   uint32_t e = count_ > 0 ? nodes_[nodes_[kHead].next].next : kTail;
   while (e != kTail) {
     const uint32_t next = nodes_[e].next;

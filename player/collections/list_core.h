@@ -16,6 +16,10 @@
 // Operations that can fail answer an error code of the run time (0 for success) and change nothing
 // when they fail: 101 cursor at a list end or removing from an empty list, 104 index outside the list,
 // 107 sorted insertion into an unsorted list, 109 head/tail of an empty list, 100 no memory for a cell.
+//
+// Hooks may run script code. While a copy or compare hook runs in the middle of a change (insertion,
+// find, the sorts), changes to the same list are refused (101, or nothing), so no hook can break the
+// links under the operation that called it. The release hook runs once the list is consistent again.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -132,6 +136,12 @@ class ListCore {
   void setWord(uint32_t n, uint32_t v);
   int compare(uint32_t a, uint32_t b) const;
   uint32_t copyOf(uint32_t v) const { return hooks_.copy ? hooks_.copy(v) : v; }
+  uint32_t copyGuarded(uint32_t v);  // copyOf with changes refused meanwhile
+  struct Busy {
+    explicit Busy(int& b) : count(b) { ++count; }
+    ~Busy() { --count; }
+    int& count;
+  };
 
   VmAddr takeCell();
   void freeCell(VmAddr cell);
@@ -158,6 +168,7 @@ class ListCore {
   int32_t cursorIndex_ = -1;
   bool sorted_ = true;
   int32_t lastSeekSteps_ = 0;
+  int busy_ = 0;  // hooks running in the middle of a change
 };
 
 }  // namespace vespra

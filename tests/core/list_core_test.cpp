@@ -268,3 +268,38 @@ TEST(ListCore, PoolCellsAreTheValueWordsOfListNodes) {
   }
   EXPECT_EQ(pool.blocksInUse(), 0u);
 }
+
+TEST(ListCore, HooksCannotChangeTheListUnderTheOperationThatCalledThem) {
+  ListCore* self = nullptr;
+  int refused = 0;
+  auto meddle = [&] {
+    // Everything a hostile hook could try; each change is refused, cursor moves are harmless.
+    uint32_t out = 0;
+    refused += self->addTail(99) == kErrDenied;
+    refused += self->deleteAt(0) == kErrDenied;
+    refused += self->removeHead(&out) == kErrDenied;
+    refused += !self->remove(1);
+    self->clear();
+    self->moveBeforeFirst();
+  };
+  ListHooks hooks{[&](uint32_t v) { meddle(); return v; },
+                  [&](uint32_t a, uint32_t b) {
+                    meddle();
+                    return static_cast<int>(a) - static_cast<int>(b);
+                  },
+                  nullptr};
+  ListCore l(hooks);
+  self = &l;
+  l.addTail(3);
+  l.addTail(1);
+  l.addTail(2);
+  l.seek(1);
+  l.insertAtCursor(7);
+  EXPECT_EQ(l.cursorIndex(), 1);
+  l.sort();
+  l.insertionSort();
+  EXPECT_EQ(l.find(7), 3);
+  EXPECT_EQ(l.sortedInsert(4), 0);
+  EXPECT_EQ(contents(l), (V{1, 2, 3, 4, 7}));
+  EXPECT_GT(refused, 0);
+}
