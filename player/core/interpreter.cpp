@@ -422,12 +422,13 @@ dispatch:
     ar = selfData + static_cast<uint32_t>(OP1);
     NEXT(8);
   }
+  // Slot arithmetic wraps like every VM address (FP comes from the stack and may be anything).
   CASE(Local) {
-    ar = SLOT(fp + OP1);
+    ar = stk + 4u * (static_cast<uint32_t>(fp) + static_cast<uint32_t>(OP1));
     NEXT(8);
   }
   CASE(Stk) {
-    ar = SLOT(sp + OP1);
+    ar = stk + 4u * (static_cast<uint32_t>(sp) + static_cast<uint32_t>(OP1));
     NEXT(8);
   }
   CASE(Ref) {
@@ -1150,7 +1151,7 @@ int32_t run(Runtime& rt, ObjectHandle self, VmAddr code, VmAddr stack, int32_t a
     stk = task.stack;
   } else {
     if (stack) {
-      if (argc < 0 || argc + 4 >= kStackSlots) {
+      if (argc < 0 || argc > kStackSlots - 5) {
         rt.error.raise(kErrStackOverflow);
         return 0;
       }
