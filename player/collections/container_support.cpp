@@ -37,7 +37,7 @@ bool attachContainer(NativeCall& call, std::unique_ptr<ContainerState> state) {
   }
   // The first instance word mirrors the element type code, as the instance layout shows it; the
   // container never reads it back.
-  call.rt.arena.storeI32(r->data, state->model.typeCode());
+  if (r->data) call.rt.arena.storeI32(r->data, state->model.typeCode());
   r->native = std::move(state);
   call.returnInt(static_cast<int32_t>(call.self));
   return true;

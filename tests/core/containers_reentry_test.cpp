@@ -171,5 +171,26 @@ TEST_F(ReentryTest, AFailingCloneStoresNothing) {
   EXPECT_EQ(refs(k), 0);
 }
 
+// Handles a script hands in are checked: a stale object handle is stored as null (the container must
+// never give up a reference it does not hold), and a second constructor call cannot orphan the
+// first core's elements.
+TEST_F(ReentryTest, StaleHandlesAndSecondConstructors) {
+  const ObjectHandle v = make("vector", sharedKeyClass);
+  const ObjectHandle gone = key(1, 0, true);
+  rt.objects->destroyNow(gone);
+  on(v, "int:add(class)", {static_cast<int32_t>(gone)});
+  EXPECT_EQ(items(v), (std::vector<int32_t>{0}));
+  const ObjectHandle reused = key(2, 0, true);  // may take the freed record's number
+  on(v, ":clear()");
+  EXPECT_EQ(refs(reused), 0);
+  EXPECT_TRUE(rt.objects->valid(reused));
+
+  on(v, "int:add(class)", {static_cast<int32_t>(reused)});
+  on(v, ":constructor()", {kTypeInt});
+  EXPECT_EQ(rt.error.code, kErrDenied);
+  EXPECT_EQ(items(v), (std::vector<int32_t>{static_cast<int32_t>(reused)}));
+  EXPECT_EQ(refs(reused), 1);
+}
+
 }  // namespace
 }  // namespace vespra::test
