@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "editor.h"
 #include "fake_host.h"
 
@@ -20,7 +22,8 @@ inline std::filesystem::path fixturePath(const std::string& name) {
 }
 
 inline std::filesystem::path writeTemp(const std::string& name, const std::string& bytes) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "vespra_editor";
+  // One folder per process: CTest runs tests of this program side by side.
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("vespra_editor_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / name;
   std::ofstream(path, std::ios::binary) << bytes;
