@@ -1,5 +1,4 @@
 // Class `message`: an event or script message as its handler sees it.
-#include "core/class_table.h"
 #include "core/messages.h"
 #include "core/native.h"
 #include "core/object_store.h"
@@ -9,44 +8,40 @@
 namespace vespra {
 namespace {
 
-// The receiver's instance data when it is a message; else 0 with error 303 raised.
-VmAddr messageData(NativeCall& c) {
-  const ClassId cls = c.rt.objects->classOf(c.self);
-  const VmAddr d = c.rt.objects->data(c.self);
-  const bool isMessage = cls == kMessageClass || c.rt.classes->isA(cls, kMessageClass);
-  if (!isMessage || c.rt.arena.size(d) < kMessageSize) {
-    c.raise(kErrNullObject);
-    return 0;
-  }
-  return d;
+// The receiver's fields when it is a message; else false with error 303 raised.
+bool fieldsOf(NativeCall& c, MessageFields* f) {
+  if (readMessage(c.rt, c.self, f)) return true;
+  c.raise(kErrNullObject);
+  return false;
 }
 
 int32_t getbody(NativeCall& c) {
-  if (const VmAddr d = messageData(c)) c.returnInt(c.rt.arena.loadI32(d + kMessageEventId));
+  MessageFields f;
+  if (fieldsOf(c, &f)) c.returnInt(f.id);
   return 0;
 }
 
 int32_t getdata(NativeCall& c) {
-  if (const VmAddr d = messageData(c))
-    c.returnText(c.rt.strings.get(c.rt.arena.loadU32(d + kMessageBody)));
+  MessageFields f;
+  if (fieldsOf(c, &f)) c.returnText(c.rt.strings.get(f.body));
   return 0;
 }
 
 int32_t gettimestamp(NativeCall& c) {
-  if (const VmAddr d = messageData(c))
-    c.returnInt(static_cast<int32_t>(c.rt.arena.loadU32(d + kMessageTimestamp) & 0x7FFFFFFFu));
+  MessageFields f;
+  if (fieldsOf(c, &f)) c.returnInt(static_cast<int32_t>(f.timestamp & 0x7FFFFFFFu));
   return 0;
 }
 
 int32_t isfrom(NativeCall& c) {
-  if (const VmAddr d = messageData(c))
-    c.returnBool(c.rt.arena.loadU32(d + kMessageSender) == c.objectArg(1));
+  MessageFields f;
+  if (fieldsOf(c, &f)) c.returnBool(f.sender == c.objectArg(1));
   return 0;
 }
 
 int32_t isto(NativeCall& c) {
-  if (const VmAddr d = messageData(c))
-    c.returnBool(c.rt.arena.loadU32(d + kMessageReceiver) == c.objectArg(1));
+  MessageFields f;
+  if (fieldsOf(c, &f)) c.returnBool(f.receiver == c.objectArg(1));
   return 0;
 }
 
