@@ -60,6 +60,7 @@ void freeTaskBelongings(Runtime& rt, ObjectHandle task) {
   if (task) {
     rt.strings.freeOwnedBy(task);
     rt.resources.freeAll(kTaskResourceType, task);
+    rt.resources.freeOwnedBy(task);
   }
   if (running) freeTaskState(rt);
 }

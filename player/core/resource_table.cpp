@@ -29,4 +29,11 @@ void ResourceTable::freeAll(int32_t type, uint32_t subtype, void (*onFree)(void*
   }
 }
 
+void ResourceTable::freeOwnedBy(uint32_t owner) {
+  std::vector<uint32_t> doomed;
+  for (uint32_t i = slots_.liveHead(); i; i = slots_.nextLive(i))
+    if (slots_[i].owner == owner) doomed.push_back(i);
+  for (uint32_t i : doomed) slots_.release(i);
+}
+
 }  // namespace vespra

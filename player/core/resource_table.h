@@ -25,6 +25,8 @@ class ResourceTable {
   void free(ResourceHandle h);
   // Frees every record of that type and subtype; calls onFree(pointer) for each first when given.
   void freeAll(int32_t type, uint32_t subtype, void (*onFree)(void*) = nullptr);
+  // Frees every record stamped with this owner (a program going away).
+  void freeOwnedBy(uint32_t owner);
   uint32_t liveCount() const { return slots_.liveCount(); }
 
  private:

@@ -157,3 +157,15 @@ TEST(ResourceTable, FreeAllTakesOnlyTheMatchingRecords) {
   EXPECT_EQ(r.lookup(hb, 43, 8), &b);
   EXPECT_EQ(r.liveCount(), 1u);
 }
+
+TEST(ResourceTable, FreeOwnedByTakesWhatTheOwnerMade) {
+  ResourceTable r;
+  int a = 1, b = 2;
+  r.setOwner(9);
+  const ResourceHandle mine = r.create(&a, 6, 0);
+  r.setOwner(0);
+  const ResourceHandle system = r.create(&b, 6, 0);
+  r.freeOwnedBy(9);
+  EXPECT_EQ(r.lookup(mine, 6, 0), nullptr);
+  EXPECT_EQ(r.lookup(system, 6, 0), &b);
+}
