@@ -1,5 +1,7 @@
 #include "core/input.h"
 
+#include "core/globals_state.h"
+
 #include <string>
 
 #include "core/messages.h"
@@ -139,6 +141,7 @@ int64_t windowProcedure(Runtime& rt, uint32_t message, uint64_t wParam, int64_t 
       if (vk == kVkCapsLock) ev.keys.capsLock = !ev.keys.capsLock;
       if (vk == kVkNumLock) ev.keys.numLock = !ev.keys.numLock;
       ev.keys.set(vk, true);
+      keyPressFlags().notePress(vk);  // for the key queries of the global functions
       const int32_t code = translateKey(ev.keys, vk);
       if (code && focusTarget(rt)) send(rt, 0, rt.focusObject, kEventKeyDown, decimal(code));
       return 0;

@@ -1,7 +1,5 @@
 // The player's entry point: start-up in a fixed order, one program run, and a teardown in reverse
 // order that runs whatever happened before it and tolerates what was never created.
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,7 +15,9 @@
 #include "core/object_store.h"
 #include "core/random.h"
 #include "core/runtime.h"
+#include "core/globals_state.h"
 #include "platform/clock.h"
+#include "platform/input_events.h"
 #include "platform/message_box.h"
 #include "platform/open_file_dialog.h"
 #include "vespra/player.h"
@@ -80,7 +80,9 @@ void loadAndRun(Runtime& rt, const CommandLine& command) {
   const ExecutableLocation where = locateExecutable(path);
   // A directory that cannot be entered must not let a file of the same name here be loaded instead.
   int32_t result = kLoadNotFound;
-  if (where.directory.empty() || chdir(where.directory.c_str()) == 0)
+  std::error_code entered;
+  if (!where.directory.empty()) std::filesystem::current_path(where.directory, entered);
+  if (!entered)
     result = loadProgram(rt, where.fileName, command.arguments);
   if (result <= 0) {
     report(loadFailureText(result, path));
@@ -109,6 +111,7 @@ int playerMain(std::span<const char* const> args) {
     rt = std::make_unique<Runtime>();
     rt->applicationActive = false;
     rt->playerDirectory = executableDirectory();
+    platform::readLockToggles(rt->task.events.keys);
     // Shell start-up.
     rt->stopFlag = false;
     if (!platform::clockUsable()) {
@@ -128,6 +131,7 @@ int playerMain(std::span<const char* const> args) {
     }
     rt.reset();
   }
+  keyPressFlags().clear();
   return exitCode;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals_state.h"
+#include "core/input.h"
 #include "native_call_fixture.h"
 
 using namespace vespra;
@@ -28,6 +29,16 @@ TEST_F(GlobalInput, KeysAreFalseUnlessTheApplicationIsActive) {
   rt.applicationActive = true;
   EXPECT_EQ(global("boolean:keydown(int)", {65}), 1);  // inactive queries leave the flag alone
   EXPECT_EQ(global("boolean:keystate(int)", {65}), 1);
+}
+
+TEST_F(GlobalInput, KeyPressesArriveThroughTheWindowProcedure) {
+  rt.applicationActive = true;
+  windowProcedure(rt, kWmKeyDown, 70, 0);
+  EXPECT_EQ(global("boolean:keydown(int)", {70}), 1);
+  EXPECT_EQ(global("boolean:keystate(int)", {70}), 1);
+  windowProcedure(rt, kWmKeyUp, 70, 0);
+  EXPECT_EQ(global("boolean:keystate(int)", {70}), 0);
+  EXPECT_EQ(global("boolean:keydown(int)", {70}), 0);
 }
 
 TEST_F(GlobalInput, PressedFlagIsReadAndClearedByEachQuery) {
