@@ -12,6 +12,7 @@
 #include "core/opcodes.h"
 #include "core/vsx_format.h"
 #include "disassembler.h"
+#include "vsx_names.h"
 
 namespace vespra::tools {
 namespace {
@@ -97,6 +98,9 @@ start:
   gcall rgb(int,int,int)
   gcall 150
   scall %app, 7
+  scall %base, go()
+  sncall %base, "int:odd()"
+  slcall %derived, 200
   sncall 45, 3
   callx %base, go
   jz start
@@ -203,6 +207,13 @@ TEST(AssemblerTest, ErrorsNameTheLine) {
       {".code\nx:\nx:\n", "line 3: label 'x' defined twice"},
       {".code\n  new nosuchclass\n", "line 2: unknown class 'nosuchclass'"},
       {".code\n  gcall nosuch(int)\n", "line 2: unknown global function 'nosuch(int)'"},
+      {".code\n  nop\n  gcall rgb(int,int)\n", "line 3: unknown global function 'rgb(int,int)'"},
+      {".code\n  gcall rgb(int,int ; comment\n", "line 2: missing ')' in 'rgb(int,int'"},
+      {".code\n  scall %app, nosuch(int,int)\n", "line 2: unknown method 'nosuch(int,int)' in class '%app'"},
+      {".code\n  scall 5000, f(int,int)\n", "line 2: no class 5000 to find method 'f(int,int)' in"},
+      {".code\n  ncall add(int,int)\n",
+       "line 2: 'ncall' has no class operand to find method 'add(int,int)' in; write the index"},
+      {".code\n  lia \"1,2\"\n", "line 2: unexpected string '1,2'"},
       {".code\n  lfa abc\n", "line 2: expected a float, found 'abc'"},
       {".code\n  stra \"open\n", "line 2: unterminated string"},
       {".frobnicate\n", "line 1: unknown directive '.frobnicate'"},
@@ -220,6 +231,62 @@ TEST(AssemblerTest, ErrorsNameTheLine) {
     std::string error;
     EXPECT_FALSE(assemble(c.source, out, error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+int32_t rgbIndex() { return globalFunctionIndex("int:rgb(int,int,int)"); }
+
+// Every form of a name assembles to the same bytes as the number it names.
+TEST(AssemblerTest, NamesGiveTheSameBytesAsNumbers) {
+  ASSERT_GE(rgbIndex(), 0);
+  const std::string rgb = std::to_string(rgbIndex());
+  const std::string mine = ".class %mine %app 200\n  .method \":a()\" native\n  .method \"int:add(int,int)\" native\n"
+                           ".endclass\n.code\n";
+  struct Case {
+    std::string byName, byNumber;
+  };
+  const Case cases[] = {
+      {mine + "gcall rgb(int,int,int)", mine + "gcall " + rgb},
+      {mine + "gcall int:rgb(int,int,int)", mine + "gcall " + rgb},
+      {mine + "gcall rgb( int, int , int )", mine + "gcall " + rgb},
+      {mine + "gcall \"rgb(int,int,int)\"", mine + "gcall " + rgb},
+      {mine + "gcall rgb(int,int,int), ; one operand", mine + "gcall " + rgb},
+      {mine + "new texture", mine + "new " + std::to_string(kClassTexture)},
+      {mine + "scall %app, :update()", mine + "scall 6, 7"},
+      {mine + "scall %app update()", mine + "scall 6, 7"},
+      {mine + "sncall %mine, int:add(int,int)", mine + "sncall 59, 1"},
+      {mine + "slcall %mine, add", mine + "slcall 59, 1"},
+      {mine + "stra \"a, b\"", mine + ".word " + std::to_string(kOpStrA) + ", 4, 4\n.byte \"a, b\""},
+      {".class %m %app 200\n.method int:add(int,int) native\n.endclass\n",
+       ".class %m %app 200\n.method \"int:add(int,int)\" native\n.endclass\n"},
+      {".class %m %app 200\n.inherit\n.override update() u\n.endclass\n.code\nu:\nret\n",
+       ".class %m %app 200\n.inherit\n.override \":update()\" u\n.endclass\n.code\nu:\nret\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.byName);
+    EXPECT_EQ(image(c.byName), image(c.byNumber));
+  }
+}
+
+// Listings name global functions and static-call methods by signature, and read back the same.
+TEST(AssemblerTest, ListingsNameFunctionsAndMethodsBySignature) {
+  const std::string head = ".class %mine %app 200\n  .method \":a()\" native\n  .method \"int:add(int,int)\" native\n"
+                           "  .method \":a()\" native\n.endclass\n.code\n";
+  struct Case {
+    std::string code, listed;
+  };
+  const Case cases[] = {
+      {"gcall " + std::to_string(rgbIndex()), "  gcall rgb(int,int,int)\n"},
+      {"scall 6, 7", "  scall %app, update()\n"},
+      {"sncall 59, 1", "  sncall %mine, add(int,int)\n"},
+      {"sncall 59, 2", "  sncall %mine, 2  ; :a()\n"},  // a()'s name calls entry 0
+      {"sncall 59, 3", "  sncall %mine, 3\n"},          // past the table
+      {"ncall 1", "  ncall 1\n"},                        // no class to name it in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string listing = expectRoundTrip(head + c.code + "\n");
+    EXPECT_NE(listing.find(c.listed), std::string::npos) << listing;
   }
 }
 

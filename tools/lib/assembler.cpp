@@ -46,11 +46,11 @@ struct RecordItem {
   std::vector<uint8_t> raw;
 };
 
-enum class Fixup { Relative, Absolute, ClassName, };
+enum class Fixup { Relative, Absolute, ClassName, MethodName };
 
 struct CodeFixup {
   size_t at = 0;         // offset of the operand word in the code
-  size_t base = 0;       // for relative targets: the end of the instruction
+  size_t base = 0;       // for relative targets: the end of the instruction; for methods: the class word
   std::string name;
   Fixup kind = Fixup::Absolute;
   int line = 0;
@@ -152,17 +152,21 @@ class Assembler {
         }
         tokens.push_back(std::move(t));
       } else {
-        // A bare word; commas inside parentheses belong to it (rgb(int,int,int)).
+        // A bare word. Inside parentheses commas and blanks do not end it and blanks are dropped, so
+        // a signature is one word: rgb(int, int, int) reads as rgb(int,int,int).
         Token t;
         int depth = 0;
         while (i < text.size()) {
           const char d = text[i];
-          if (depth == 0 && (d == ' ' || d == '\t' || d == '\r' || d == ',' || d == ';' || d == '"')) break;
-          if (d == '(') ++depth;
-          if (d == ')' && depth > 0) --depth;
-          t.text += d;
+          if (d == ';' || d == '"') break;
+          const bool blank = d == ' ' || d == '\t' || d == '\r';
+          if (depth == 0 && (blank || d == ',')) break;
           ++i;
+          if (d == '(') ++depth;
+          else if (d == ')' && depth > 0) --depth;
+          if (!blank) t.text += d;
         }
+        if (depth > 0) fail("missing ')' in '" + t.text + "'");
         tokens.push_back(std::move(t));
       }
     }
@@ -387,15 +391,14 @@ class Assembler {
     }
   }
 
+  // The signature may be quoted or, when it reads as one word, bare: .method int:add(int,int) native
   // .method "sig" native [latent] [overload]
   // .method "sig" LABEL [latent] [overload]
   // .method "sig" words W0 W1 W2 W3 W4 W5     (W5 may be a label)
   void addMethod(const std::vector<Token>& a) {
     Method m;
     m.line = line_;
-    const Token& sig = arg(a, 0, "signature");
-    if (!sig.quoted) fail("the signature must be quoted");
-    m.signature = sig.text;
+    m.signature = arg(a, 0, "signature").text;
     const Token& how = arg(a, 1, "native, a label or words");
     if (how.quoted) fail("expected native, a label or words");
     if (how.text == "native") {
@@ -414,20 +417,43 @@ class Assembler {
     classes_.back().methods.push_back(std::move(m));
   }
 
-  // .override "sig" LABEL: the inherited entry with that signature now runs script code.
+  // .override "sig" LABEL: the inherited entry that sig names (as a method operand does) now runs
+  // script code.
   void overrideMethod(const std::vector<Token>& a) {
     const Token& sig = arg(a, 0, "signature");
     const Token& label = arg(a, 1, "label");
     noMore(a, 2);
-    for (Method& m : classes_.back().methods) {
-      if (m.signature != sig.text) continue;
-      m.words[4] = kHandlerScript;
-      m.words[5] = 0;
-      m.handlerLabel = label.text;
-      m.line = line_;
-      return;
+    std::vector<Method>& methods = classes_.back().methods;
+    const int32_t index = signatureIndex(signatures(methods), sig.text);
+    if (index < 0) fail("no inherited method \"" + sig.text + "\" to override");
+    Method& m = methods[static_cast<size_t>(index)];
+    m.words[4] = kHandlerScript;
+    m.words[5] = 0;
+    m.handlerLabel = label.text;
+    m.line = line_;
+  }
+
+  static std::vector<std::string> signatures(const std::vector<Method>& methods) {
+    std::vector<std::string> out;
+    for (const Method& m : methods) out.push_back(m.signature);
+    return out;
+  }
+
+  // The index of the method that name calls in class cls (a signature, as for global functions).
+  uint32_t methodIndex(ClassId cls, const std::string& name) {
+    std::vector<std::string> script;
+    const std::vector<std::string>* table = builtinMethodNames(cls);
+    std::string className = table ? builtinClassTable().get(cls)->name : std::to_string(cls);
+    if (cls >= kFirstScriptClass && static_cast<size_t>(cls - kFirstScriptClass) < classes_.size()) {
+      const ClassDef& c = classes_[static_cast<size_t>(cls - kFirstScriptClass)];
+      script = signatures(c.methods);
+      table = &script;
+      className = c.name;
     }
-    fail("no inherited method \"" + sig.text + "\" to override");
+    if (!table) fail("no class " + className + " to find method '" + name + "' in");
+    const int32_t index = signatureIndex(*table, name);
+    if (index < 0) fail("unknown method '" + name + "' in class '" + className + "'");
+    return static_cast<uint32_t>(index);
   }
 
   // --- instructions -------------------------------------------------------------------------
@@ -456,11 +482,13 @@ class Assembler {
       fail("'" + mnemonic + "' takes " + std::to_string(count) + " operand" + (count == 1 ? "" : "s"));
     const size_t end = start + 4 * info.words;
     put32(code_, info.number);
-    for (int i = 0; i < count; ++i) put32(code_, operand(info.operands[i], a[static_cast<size_t>(i)], start + 4 + 4 * i, end));
+    for (int i = 0; i < count; ++i) put32(code_, operand(info, i, a[static_cast<size_t>(i)], start + 4 + 4 * i, end));
   }
 
-  uint32_t operand(OperandKind kind, const Token& t, size_t at, size_t end) {
-    if (t.quoted) fail("unexpected string '" + t.text + "'");
+  uint32_t operand(const OpcodeInfo& info, int index, const Token& t, size_t at, size_t end) {
+    const OperandKind kind = info.operands[index];
+    const bool named = kind == OperandKind::kClass || kind == OperandKind::kMethod || kind == OperandKind::kFunction;
+    if (t.quoted && !named) fail("unexpected string '" + t.text + "'");
     switch (kind) {
       case OperandKind::kTarget:
         if (isNumber(t)) return word(t, "an offset");
@@ -469,6 +497,13 @@ class Assembler {
       case OperandKind::kClass:
         if (isNumber(t)) return word(t, "a class");
         fixups_.push_back({at, 0, t.text, Fixup::ClassName, line_});
+        return 0;
+      case OperandKind::kMethod:
+        if (isNumber(t)) return word(t, "a method index");
+        // A name needs the class: the operand before it in static calls.
+        if (index == 0 || info.operands[index - 1] != OperandKind::kClass)
+          fail("'" + std::string(info.mnemonic) + "' has no class operand to find method '" + t.text + "' in; write the index");
+        fixups_.push_back({at, at - 4, t.text, Fixup::MethodName, line_});
         return 0;
       case OperandKind::kFunction: {
         if (isNumber(t)) return word(t, "a function index");
@@ -516,6 +551,13 @@ class Assembler {
           line_ = f.line;
           v = static_cast<uint32_t>(classOperand(Token{f.name, false}, classes_.size()));
           break;
+        case Fixup::MethodName: {  // after the class word's own fixup, which comes first
+          line_ = f.line;
+          int32_t cls;
+          std::memcpy(&cls, code_.data() + f.base, 4);
+          v = methodIndex(cls, f.name);
+          break;
+        }
       }
       std::memcpy(code_.data() + f.at, &v, 4);
     }

@@ -232,10 +232,19 @@ class CodeLister {
         case OperandKind::kFloat:
           s += floatText(w);
           break;
-        case OperandKind::kMethod:
-          s += std::to_string(static_cast<int32_t>(w));
-          if (i == 1) comment = methodSignature(static_cast<ClassId>(wordAt(code_, item.offset + 4)), static_cast<int32_t>(w));
+        case OperandKind::kMethod: {
+          // After a class operand (static calls) the method is named by its signature when that
+          // names it back; otherwise the index, with the signature in a comment when there is one.
+          const std::vector<std::string>* table = nullptr;
+          if (i > 0 && item.op->operands[i - 1] == OperandKind::kClass)
+            table = methodTable(static_cast<ClassId>(wordAt(code_, item.offset + 4 * static_cast<size_t>(i))));
+          const int32_t index = static_cast<int32_t>(w);
+          const std::string name = table ? signatureName(*table, index) : std::string();
+          s += name.empty() ? std::to_string(index) : name;
+          if (name.empty() && table && index >= 0 && static_cast<size_t>(index) < table->size())
+            comment = (*table)[static_cast<size_t>(index)];
           break;
+        }
         default:
           s += std::to_string(static_cast<int32_t>(w));
       }
@@ -244,18 +253,13 @@ class CodeLister {
     return s;
   }
 
-  // The signature at a method index of a class, for a comment beside static calls.
-  std::string methodSignature(ClassId cls, int32_t index) const {
-    if (index < 0) return {};
+  // The method signatures of a class of the file or a built-in class, or null.
+  const std::vector<std::string>* methodTable(ClassId cls) const {
     if (cls >= kFirstScriptClass) {
       const size_t c = static_cast<size_t>(cls - kFirstScriptClass);
-      if (c < classes_.size() && static_cast<size_t>(index) < classes_[c].signatures.size())
-        return classes_[c].signatures[static_cast<size_t>(index)];
-      return {};
+      return c < classes_.size() ? &classes_[c].signatures : nullptr;
     }
-    const ClassRecord* r = builtinClassTable().get(cls);
-    if (r && static_cast<size_t>(index) < r->methodNames.size()) return r->methodNames[static_cast<size_t>(index)];
-    return {};
+    return builtinMethodNames(cls);
   }
 
   const std::string& code_;

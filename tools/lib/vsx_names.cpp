@@ -40,31 +40,59 @@ std::string_view bareName(std::string_view sig) {
   std::string_view s = afterColon(sig);
   return s.substr(0, s.find('('));
 }
+const std::vector<std::string>& globalSignatures() {
+  static const std::vector<std::string> sigs = [] {
+    std::vector<std::string> out;
+    for (const auto& spec : globalFunctionSpecs()) out.emplace_back(spec.signature);
+    return out;
+  }();
+  return sigs;
+}
 }  // namespace
 
-int32_t globalFunctionIndex(std::string_view name) {
-  const auto specs = globalFunctionSpecs();
-  for (size_t i = 0; i < specs.size(); ++i)
-    if (specs[i].signature == name) return static_cast<int32_t>(i);
-  for (size_t i = 0; i < specs.size(); ++i)
-    if (afterColon(specs[i].signature) == name) return static_cast<int32_t>(i);
+int32_t signatureIndex(std::span<const std::string> signatures, std::string_view name) {
+  if (name.empty()) return -1;
+  for (size_t i = 0; i < signatures.size(); ++i)
+    if (signatures[i] == name) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < signatures.size(); ++i)
+    if (afterColon(signatures[i]) == name) return static_cast<int32_t>(i);
   int32_t found = -1;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    if (bareName(specs[i].signature) != name) continue;
+  for (size_t i = 0; i < signatures.size(); ++i) {
+    if (bareName(signatures[i]) != name) continue;
     if (found >= 0) return -1;  // overloaded: the bare name is ambiguous
     found = static_cast<int32_t>(i);
   }
   return found;
 }
 
-std::string globalFunctionName(int32_t index) {
-  const auto specs = globalFunctionSpecs();
-  if (index < 0 || static_cast<size_t>(index) >= specs.size()) return {};
-  const std::string_view sig = specs[static_cast<size_t>(index)].signature;
+std::string signatureName(std::span<const std::string> signatures, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= signatures.size()) return {};
+  const std::string_view sig = signatures[static_cast<size_t>(index)];
   for (std::string_view candidate : {afterColon(sig), sig})
-    if (globalFunctionIndex(candidate) == index && candidate.find_first_of(" \t\";") == std::string_view::npos)
-      return std::string(candidate);
+    if (isBareWord(candidate) && signatureIndex(signatures, candidate) == index) return std::string(candidate);
   return {};
+}
+
+int32_t globalFunctionIndex(std::string_view name) { return signatureIndex(globalSignatures(), name); }
+
+std::string globalFunctionName(int32_t index) { return signatureName(globalSignatures(), index); }
+
+const std::vector<std::string>* builtinMethodNames(ClassId id) {
+  if (id <= 0 || id >= kFirstScriptClass) return nullptr;
+  const ClassRecord* c = builtinClassTable().get(id);
+  return c ? &c->methodNames : nullptr;
+}
+
+bool isBareWord(std::string_view text) {
+  if (text.empty() || (text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '+') return false;
+  int depth = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == '"') return false;
+    if (c == ',' && depth == 0) return false;
+    if (c == '(') ++depth;
+    else if (c == ')' && depth > 0) --depth;
+  }
+  return depth == 0;
 }
 
 bool isPlainName(std::string_view text) {

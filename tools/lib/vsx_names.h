@@ -3,6 +3,7 @@
 // number, so listings round-trip.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,15 +30,28 @@ class ClassNames {
   std::vector<std::string> script_;
 };
 
-// The index of a global function named by its signature ("int:rgb(int,int,int)"), by the part after
-// the colon ("rgb(int,int,int)"), or by its bare name when only one entry has it; -1 when none.
+// Signatures name global functions and methods: the full signature ("int:rgb(int,int,int)"), the
+// part after the colon ("rgb(int,int,int)"), or the bare name ("rgb") when only one entry has it.
+// The index of name in a table of signatures, or -1 when none.
+int32_t signatureIndex(std::span<const std::string> signatures, std::string_view name);
+// The part after the colon, else the full signature, whichever resolves back to index and reads as
+// one bare word; empty when neither does.
+std::string signatureName(std::span<const std::string> signatures, int32_t index);
+
+// The same over the global function table.
 int32_t globalFunctionIndex(std::string_view name);
-// The shortest of those names that resolves back to index, or empty.
 std::string globalFunctionName(int32_t index);
+
+// The method signatures of a built-in class in table order, or null when id is not a built-in class.
+const std::vector<std::string>* builtinMethodNames(ClassId id);
 
 // True for text the assembler reads as one bare word (no quotes needed): letters, digits, '_', '%',
 // '.', '$', not starting with a digit or '-'.
 bool isPlainName(std::string_view text);
+
+// True for text the assembler reads back as exactly one bare operand: no blanks, ';' or '"', commas
+// only inside balanced parentheses, not starting like a number.
+bool isBareWord(std::string_view text);
 
 // Quotes text with escapes for '"', '\\' and bytes outside 32..126.
 std::string quoted(std::string_view text);
