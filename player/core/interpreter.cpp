@@ -208,10 +208,13 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
   ObjectStore& objects = *rt.objects;
   StringTable& strings = rt.strings;
 
-  VmAddr ip = R.ip, ar = R.ar, selfData = R.selfData;
+  VmAddr ip = R.ip, ar = R.ar;
   int32_t ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp;
   double fa = R.fa, fb = R.fb;
-  ObjectHandle self = R.self;
+  // SELF and its data live in R: the hot loops do not use them, and the registers they would take
+  // are better spent on the arena base and the code bounds.
+  VmAddr& selfData = R.selfData;
+  ObjectHandle& self = R.self;
   int32_t countdown = R.countdown;
   [[maybe_unused]] uint32_t op = 0;
 
@@ -223,11 +226,11 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
   int32_t status = 0;
 
 #define SPILL()                                                                                   \
-  (R.ip = ip, R.ar = ar, R.selfData = selfData, R.ia = ia, R.ib = ib, R.sp = sp, R.fp = fp, R.fa = fa, \
-   R.fb = fb, R.self = self, R.countdown = countdown)
+  (R.ip = ip, R.ar = ar, R.ia = ia, R.ib = ib, R.sp = sp, R.fp = fp, R.fa = fa, R.fb = fb, \
+   R.countdown = countdown)
 #define FILL()                                                                                    \
-  (ip = R.ip, ar = R.ar, selfData = R.selfData, ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp, fa = R.fa, \
-   fb = R.fb, self = R.self, countdown = R.countdown)
+  (ip = R.ip, ar = R.ar, ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp, fa = R.fa, fb = R.fb, \
+   countdown = R.countdown)
 // A call out of the loop: the statement works on R.
 #define COLD(...)  \
   do {             \
