@@ -428,7 +428,33 @@ dispatch:
   // Slot arithmetic wraps like every VM address (FP comes from the stack and may be anything).
   CASE(Local) {
     ar = stk + 4u * (static_cast<uint32_t>(fp) + static_cast<uint32_t>(OP1));
+#if VESPRA_COMPUTED_GOTO
+    // A local's address is almost always followed by a load or store through it: read the next
+    // word here (exactly as dispatch would) and run those inline, saving an indirect jump.
+    ip += 8;
+    if (static_cast<uint32_t>(ip - codeBase) >= codeLimit) goto badAddress;
+    op = static_cast<uint32_t>(LD(ip));
+    if (op == kOpLdA) {
+      ia = ar ? LD(ar) : 0;
+      NEXT(4);
+    }
+    if (op == kOpStA) {
+      if (ar) ST(ar, ia);
+      NEXT(4);
+    }
+    if (op == kOpLdfA) {
+      fa = ar ? loadF32(base, ar) : 0.0;
+      NEXT(4);
+    }
+    if (op == kOpStfA) {
+      if (ar) storeF32(base, ar, static_cast<float>(fa));
+      NEXT(4);
+    }
+    if (op >= kOpcodeCount) goto badOpcode;
+    goto* kLabels[op];
+#else
     NEXT(8);
+#endif
   }
   CASE(Stk) {
     ar = stk + 4u * (static_cast<uint32_t>(sp) + static_cast<uint32_t>(OP1));
