@@ -1224,6 +1224,9 @@ int32_t run(Runtime& rt, ObjectHandle self, VmAddr code, VmAddr stack, int32_t a
     reportError(rt, R.pending);  // shows nothing when the exception could not be made
     if (!taskMode) rt.objects->release(R.pending);
   }
+  // Native callers of script methods (dispatch, destructors) learn that the method failed. Set last:
+  // releasing the exception above may run other special methods.
+  if (!taskMode) rt.callFailed = R.hasPending;
   if (ownStack) rt.arena.free(ownStack);
   return R.ia;
 }

@@ -36,6 +36,7 @@ struct Runtime {
 
   TaskState task;  // the program's main task and trap state
   PendingError error;
+  bool callFailed = false;        // the last call-mode run ended with an untrapped (reported) error
   bool stopFlag = false;
   ObjectHandle program = 0;       // the running program object; 0 while none runs
   ObjectHandle currentOwner = 0;  // stamped on everything created from now on

@@ -11,9 +11,12 @@ SpecialResult callSpecialGuarded(Runtime& rt, ObjectHandle obj, SpecialRole role
                                  int32_t argc) {
   PendingError before = std::move(rt.error);
   rt.error.clear();
+  rt.callFailed = false;
   SpecialResult r;
   r.ia = callSpecial(rt, obj, role, args, argc, &r.found);
-  r.raised = static_cast<bool>(rt.error);
+  // A native method leaves its error pending; script code has already reported its own.
+  r.raised = static_cast<bool>(rt.error) || rt.callFailed;
+  rt.callFailed = false;
   if (!r.raised) rt.error = std::move(before);
   return r;
 }

@@ -19,12 +19,17 @@ constexpr const char* kProgram =
     ".method \"int:behavior(message)\" leafbehavior\n"
     ".method \":update()\" leafupdate\n"
     ".endclass\n"
+    ".class broken object 8\n.inherit\n"
+    ".method \"int:behavior(message)\" fails\n"
+    ".method \":destructor()\" fails\n"
+    ".endclass\n"
     ".class holder object 8\n.inherit\n"
     ".method \"int:behavior(message)\" holderbehavior\n"
     ".endclass\n"
     ".code\n end\n"
     "leafbehavior:\n glob 0\n lda\n lib 1\n add\n glob 0\n sta\n lia 0\n ret\n"
     "holderbehavior:\n glob 4\n lda\n lib 1\n add\n glob 4\n sta\n lia 1\n ret\n"
+    "fails:\n line 1, 9, 1\n lia 0\n lib 0\n div\n ret\n"
     "leafupdate:\n glob 8\n lda\n lib 1\n add\n glob 8\n sta\n ret\n";
 
 class ScriptMessages : public ::testing::Test {
@@ -38,6 +43,8 @@ class ScriptMessages : public ::testing::Test {
     rt.task.events.stopHook = stopHookRunLists;
     leafClass = rt.classes->findByName("leaf");
     holderClass = rt.classes->findByName("holder");
+    brokenClass = rt.classes->findByName("broken");
+    ASSERT_NE(brokenClass, 0);
     ASSERT_NE(leafClass, 0);
     ASSERT_NE(holderClass, 0);
   }
@@ -48,7 +55,7 @@ class ScriptMessages : public ::testing::Test {
   }
 
   ProgramHarness h;
-  ClassId leafClass = 0, holderClass = 0;
+  ClassId leafClass = 0, holderClass = 0, brokenClass = 0;
 };
 
 TEST_F(ScriptMessages, BehaviorsAnswerAndDisabledReceiversPassToTheirParent) {
@@ -85,6 +92,22 @@ TEST_F(ScriptMessages, RunningObjectsAreUpdatedEachFrameUntilStopped) {
   EXPECT_EQ(h.global(8), 5);
   EXPECT_FALSE(rt.objects->valid(a));
   EXPECT_TRUE(h.boxes().empty()) << h.boxes().front();
+}
+
+// A script method that fails untrapped is reported once and counts as failed for its native caller.
+TEST_F(ScriptMessages, FailingScriptBehaviorStopsClimbingAndFailingDestructorKeepsTheObject) {
+  Runtime& rt = h.rt();
+  const ObjectHandle top = make(holderClass, rt.program);
+  const ObjectHandle broken = make(brokenClass, top);
+  send(rt, 0, broken, 5, "x");
+  dispatchMessageQueue(rt);
+  EXPECT_EQ(h.global(4), 0);  // the holder never saw it
+  ASSERT_EQ(h.boxes().size(), 1u);
+  EXPECT_EQ(h.boxes()[0], "Vespra Player: Error 302 in file main.vss at line 9: Division by zero error");
+  rt.objects->release(broken);
+  rt.objects->destroyDeferred();
+  EXPECT_TRUE(rt.objects->valid(broken));  // its destructor failed: it stays
+  EXPECT_EQ(h.boxes().size(), 2u);
 }
 
 }  // namespace
