@@ -67,11 +67,11 @@ void playBeep() {
 void playWaveFile(const std::string& path) {
   stopWave();
   if (!audioDevice()) return;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wav{};
   uint8_t* data = nullptr;
   uint32_t bytes = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &bytes)) return;
-  queueConverted(data, bytes, spec.format, spec.channels, spec.freq);
+  if (!SDL_LoadWAV(path.c_str(), &wav, &data, &bytes)) return;
+  queueConverted(data, bytes, wav.format, wav.channels, wav.freq);
   SDL_FreeWAV(data);
 }
 

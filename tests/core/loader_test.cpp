@@ -67,7 +67,7 @@ std::vector<uint8_t> words(std::initializer_list<uint32_t> list) {
   return w.bytes();
 }
 
-struct ImageSpec {
+struct ImageParts {
   std::string magic{vsx::kMagic};
   int32_t kind = vsx::kKindApp;
   std::string name = "Loader\ttest\x01";
@@ -80,7 +80,7 @@ struct ImageSpec {
   std::vector<uint8_t> code = words({kOpLiA, 7, kOpGlob, 4, kOpStA, kOpEnd});
 };
 
-std::vector<uint8_t> makeImage(const ImageSpec& s) {
+std::vector<uint8_t> makeImage(const ImageParts& s) {
   vsx::RecordWriter w;
   w.writeBytes(s.magic);
   w.writeI32(s.kind);
@@ -110,7 +110,7 @@ TEST(VsxFormatTest, VersionOfMagic) {
 // The file layout a compiler writes: header, body length, the zlib stream XORed byte by byte with the
 // shared value, and the sum of the unscrambled stream bytes.
 TEST(VsxFormatTest, PackedLayout) {
-  const std::vector<uint8_t> image = makeImage(ImageSpec{});
+  const std::vector<uint8_t> image = makeImage(ImageParts{});
   const std::vector<uint8_t> file = vsx::pack(image);
   ASSERT_GT(file.size(), 20u);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 12, file.begin()));
@@ -148,7 +148,7 @@ class LoaderTest : public ::testing::Test {
     return path;
   }
   int32_t load(const std::vector<uint8_t>& file, std::string_view args = "") { return loadProgram(rt_, write(file), args); }
-  int32_t loadImage(const ImageSpec& s) { return load(vsx::pack(makeImage(s))); }
+  int32_t loadImage(const ImageParts& s) { return load(vsx::pack(makeImage(s))); }
 
   std::string dir_;
   Runtime rt_;
@@ -156,7 +156,7 @@ class LoaderTest : public ::testing::Test {
 };
 
 TEST_F(LoaderTest, Results) {
-  using ImageEdit = std::function<void(ImageSpec&)>;
+  using ImageEdit = std::function<void(ImageParts&)>;
   using FileEdit = std::function<void(std::vector<uint8_t>&)>;
   struct Case {
     const char* what;
@@ -168,32 +168,32 @@ TEST_F(LoaderTest, Results) {
   const auto appEntries = rt_.classes->get(kClassApp)->methods;
   const Case cases[] = {
       {"a well-formed file", {}, {}, 1},
-      {"version 1.01", [](ImageSpec& s) { s.magic = "VSXv1.01"; }, {}, 1},
-      {"version 1.10", [](ImageSpec& s) { s.magic = "VSXv1.10"; }, {}, kLoadNeedsNewerPlayer},
-      {"version 2", [](ImageSpec& s) { s.magic = "VSXv2   "; }, {}, kLoadNeedsNewerPlayer},
-      {"four letters for the version", [](ImageSpec& s) { s.magic = "VSXvABCD"; }, {}, 1},
-      {"bad magic", [](ImageSpec& s) { s.magic = "VSXw1.02"; }, {}, kLoadCorrupt},
-      {"console kind", [](ImageSpec& s) { s.kind = vsx::kKindConsole; }, {}, 1},
-      {"kind 3", [](ImageSpec& s) { s.kind = 3; }, {}, kLoadCorrupt},
-      {"kind 0", [](ImageSpec& s) { s.kind = 0; }, {}, kLoadCorrupt},
-      {"unknown tag", [](ImageSpec& s) { s.records = words({2}); }, {}, kLoadCorrupt},
-      {"a class record", [&](ImageSpec& s) { s.records = classRecord(derivedClass("%a", kClassApp, appSigs, appEntries)); }, {}, 1},
+      {"version 1.01", [](ImageParts& s) { s.magic = "VSXv1.01"; }, {}, 1},
+      {"version 1.10", [](ImageParts& s) { s.magic = "VSXv1.10"; }, {}, kLoadNeedsNewerPlayer},
+      {"version 2", [](ImageParts& s) { s.magic = "VSXv2   "; }, {}, kLoadNeedsNewerPlayer},
+      {"four letters for the version", [](ImageParts& s) { s.magic = "VSXvABCD"; }, {}, 1},
+      {"bad magic", [](ImageParts& s) { s.magic = "VSXw1.02"; }, {}, kLoadCorrupt},
+      {"console kind", [](ImageParts& s) { s.kind = vsx::kKindConsole; }, {}, 1},
+      {"kind 3", [](ImageParts& s) { s.kind = 3; }, {}, kLoadCorrupt},
+      {"kind 0", [](ImageParts& s) { s.kind = 0; }, {}, kLoadCorrupt},
+      {"unknown tag", [](ImageParts& s) { s.records = words({2}); }, {}, kLoadCorrupt},
+      {"a class record", [&](ImageParts& s) { s.records = classRecord(derivedClass("%a", kClassApp, appSigs, appEntries)); }, {}, 1},
       {"a parent not yet defined",
-       [&](ImageSpec& s) { s.records = classRecord(derivedClass("%a", 60, appSigs, appEntries)); }, {}, kLoadCorrupt},
+       [&](ImageParts& s) { s.records = classRecord(derivedClass("%a", 60, appSigs, appEntries)); }, {}, kLoadCorrupt},
       {"a class that is its own parent",
-       [&](ImageSpec& s) { s.records = classRecord(derivedClass("%a", 59, appSigs, appEntries)); }, {}, kLoadCorrupt},
+       [&](ImageParts& s) { s.records = classRecord(derivedClass("%a", 59, appSigs, appEntries)); }, {}, kLoadCorrupt},
       {"a class record cut short",
-       [&](ImageSpec& s) {
+       [&](ImageParts& s) {
          s.records = classRecord(derivedClass("%a", kClassApp, appSigs, appEntries));
          s.records.resize(s.records.size() - 30);
          s.endsAfterRecords = true;
        }, {}, kLoadCorrupt},
-      {"no end tag", [](ImageSpec& s) { s.endsAfterRecords = true; }, {}, kLoadCorrupt},
-      {"negative source count", [](ImageSpec& s) { s.sourceCount = -5; }, {}, kLoadCorrupt},
-      {"absurd source count", [](ImageSpec& s) { s.sourceCount = 0x7fffffff; }, {}, kLoadCorrupt},
-      {"no code and no globals", [](ImageSpec& s) { s.code.clear(); s.globals = 0; }, {}, 1},
-      {"code count past the end", [](ImageSpec& s) { s.codeCount = 1000; }, {}, kLoadCorrupt},
-      {"negative code count", [](ImageSpec& s) { s.codeCount = -8; }, {}, kLoadCorrupt},
+      {"no end tag", [](ImageParts& s) { s.endsAfterRecords = true; }, {}, kLoadCorrupt},
+      {"negative source count", [](ImageParts& s) { s.sourceCount = -5; }, {}, kLoadCorrupt},
+      {"absurd source count", [](ImageParts& s) { s.sourceCount = 0x7fffffff; }, {}, kLoadCorrupt},
+      {"no code and no globals", [](ImageParts& s) { s.code.clear(); s.globals = 0; }, {}, 1},
+      {"code count past the end", [](ImageParts& s) { s.codeCount = 1000; }, {}, kLoadCorrupt},
+      {"negative code count", [](ImageParts& s) { s.codeCount = -8; }, {}, kLoadCorrupt},
       {"a flipped bit in the packed body", {}, [](std::vector<uint8_t>& f) { f[30] ^= 0x10; }, kLoadCorrupt},
       {"a flipped bit in the checksum", {}, [](std::vector<uint8_t>& f) { f.back() ^= 1; }, kLoadCorrupt},
       {"a declared length far too small", {}, [](std::vector<uint8_t>& f) { f[12] = 1; f[13] = f[14] = f[15] = 0; }, kLoadCorrupt},
@@ -204,9 +204,9 @@ TEST_F(LoaderTest, Results) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ImageSpec spec;
-    if (c.image) c.image(spec);
-    std::vector<uint8_t> file = vsx::pack(makeImage(spec));
+    ImageParts parts;
+    if (c.image) c.image(parts);
+    std::vector<uint8_t> file = vsx::pack(makeImage(parts));
     if (c.file) c.file(file);
     Runtime rt;  // a fresh run time per case: one program per run time
     rt.playerDirectory = rt_.playerDirectory;
@@ -224,11 +224,11 @@ TEST_F(LoaderTest, MissingFileAndDirectoryAreNotFound) {
 
 TEST_F(LoaderTest, ScratchFileLeftByAnEarlierRunIsRemoved) {
   std::ofstream(dir_ + "/furthur") << "left over";
-  EXPECT_GT(loadImage(ImageSpec{}), 0);  // TearDown checks the scratch file is gone
+  EXPECT_GT(loadImage(ImageParts{}), 0);  // TearDown checks the scratch file is gone
 }
 
 TEST_F(LoaderTest, InitialisesTheProgram) {
-  const int32_t h = load(vsx::pack(makeImage(ImageSpec{})), "one \"two words\" three");
+  const int32_t h = load(vsx::pack(makeImage(ImageParts{})), "one \"two words\" three");
   ASSERT_GT(h, 0);
   const ObjectHandle program = static_cast<ObjectHandle>(h);
   EXPECT_EQ(rt_.objects->classOf(program), kClassApp);
@@ -255,7 +255,7 @@ TEST_F(LoaderTest, InitialisesTheProgram) {
 }
 
 TEST_F(LoaderTest, ProgramWithoutClassRecordsRuns) {
-  const int32_t h = loadImage(ImageSpec{});
+  const int32_t h = loadImage(ImageParts{});
   ASSERT_GT(h, 0);
   rt_.program = static_cast<ObjectHandle>(h);
   run(rt_, rt_.program, 0, 0, 0);
@@ -268,15 +268,15 @@ TEST_F(LoaderTest, ProgramWithoutClassRecordsRuns) {
 // script methods become code addresses; classes are numbered from 59 in file order.
 TEST_F(LoaderTest, NativeHandlersComeFromTheNearestBuiltinAncestor) {
   const ClassRecord& app = *rt_.classes->get(kClassApp);
-  ImageSpec spec;
+  ImageParts parts;
   const ClassSpec a = derivedClass("%a", kClassApp, app.methodNames, app.methods);
   ClassSpec b = derivedClass("%b", 59, a.signatures, a.entries);
   b.entries.push_back(MethodEntry{3, 0, 0, 0, kHandlerNative, 12345});  // native, but no ancestor has it
   b.signatures.push_back(":orphan()");
-  spec.records = classRecord(a);
+  parts.records = classRecord(a);
   const auto second = classRecord(b);
-  spec.records.insert(spec.records.end(), second.begin(), second.end());
-  ASSERT_GT(loadImage(spec), 0);
+  parts.records.insert(parts.records.end(), second.begin(), second.end());
+  ASSERT_GT(loadImage(parts), 0);
 
   const ClassRecord* cb = rt_.classes->get(60);
   ASSERT_NE(cb, nullptr);

@@ -43,7 +43,7 @@ std::string_view bareName(std::string_view sig) {
 const std::vector<std::string>& globalSignatures() {
   static const std::vector<std::string> sigs = [] {
     std::vector<std::string> out;
-    for (const auto& spec : globalFunctionSpecs()) out.emplace_back(spec.signature);
+    for (const auto& entry : globalFunctionSpecs()) out.emplace_back(entry.signature);
     return out;
   }();
   return sigs;
