@@ -98,6 +98,30 @@ void releaseDetached(ContainerState& s, const uint32_t* words, size_t n);
 // detachAll, releases them and drops the native state.
 int32_t freeContainer(NativeCall& call, std::vector<uint32_t> (*detachAll)(ContainerState&));
 
+// getcount, isempty and clear of the containers that keep their elements in `words` with a `count`
+// (stack, queue, deque).
+template <typename T>
+int32_t countMethod(NativeCall& call) {
+  if (T* s = containerOf<T>(call)) call.returnInt(static_cast<int32_t>(s->words.count));
+  return 0;
+}
+
+template <typename T>
+int32_t isEmptyMethod(NativeCall& call) {
+  if (T* s = containerOf<T>(call)) call.returnBool(s->words.count == 0);
+  return 0;
+}
+
+template <typename T, std::vector<uint32_t> (*DetachAll)(ContainerState&)>
+int32_t clearMethod(NativeCall& call) {
+  T* s = idleContainerOf<T>(call);
+  if (!s) return 0;
+  HookScope scope(*s, call.self);
+  const std::vector<uint32_t> words = DetachAll(*s);
+  releaseDetached(*s, words.data(), words.size());
+  return 0;
+}
+
 // Hands the caller a fresh copy of a stored word (the container's hooks may run).
 void returnCopy(NativeCall& call, ContainerState& s, uint32_t word);
 

@@ -100,29 +100,10 @@ int32_t peek(NativeCall& call, bool atBack) {
 int32_t peekBack(NativeCall& call) { return peek(call, true); }
 int32_t peekFront(NativeCall& call) { return peek(call, false); }
 
-int32_t getCount(NativeCall& call) {
-  if (DequeState* s = containerOf<DequeState>(call)) call.returnInt(static_cast<int32_t>(s->words.count));
-  return 0;
-}
-
-int32_t isEmpty(NativeCall& call) {
-  if (DequeState* s = containerOf<DequeState>(call)) call.returnBool(s->words.count == 0);
-  return 0;
-}
-
-int32_t clear(NativeCall& call) {
-  DequeState* s = idleContainerOf<DequeState>(call);
-  if (!s) return 0;
-  HookScope scope(*s, call.self);
-  const std::vector<uint32_t> words = detachAll(*s);
-  releaseDetached(*s, words.data(), words.size());
-  return 0;
-}
-
 const NativeBindings kBindings{
-    {"deque", ":clear()", clear},
-    {"deque", "int:getcount()", getCount},
-    {"deque", "boolean:isempty()", isEmpty},
+    {"deque", ":clear()", clearMethod<DequeState, detachAll>},
+    {"deque", "int:getcount()", countMethod<DequeState>},
+    {"deque", "boolean:isempty()", isEmptyMethod<DequeState>},
     {"deque", "class:peekback()", peekBack},
     {"deque", "class:peekfront()", peekFront},
     {"deque", "class:popback()", popBack},

@@ -74,31 +74,12 @@ int32_t peek(NativeCall& call) {
   return 0;
 }
 
-int32_t getCount(NativeCall& call) {
-  if (QueueState* s = containerOf<QueueState>(call)) call.returnInt(static_cast<int32_t>(s->words.count));
-  return 0;
-}
-
-int32_t isEmpty(NativeCall& call) {
-  if (QueueState* s = containerOf<QueueState>(call)) call.returnBool(s->words.count == 0);
-  return 0;
-}
-
-int32_t clear(NativeCall& call) {
-  QueueState* s = idleContainerOf<QueueState>(call);
-  if (!s) return 0;
-  HookScope scope(*s, call.self);
-  const std::vector<uint32_t> words = detachAll(*s);
-  releaseDetached(*s, words.data(), words.size());
-  return 0;
-}
-
 const NativeBindings kBindings{
-    {"queue", ":clear()", clear},
+    {"queue", ":clear()", clearMethod<QueueState, detachAll>},
     {"queue", "class:dequeue()", dequeue},
     {"queue", ":enqueue(class)", enqueue},
-    {"queue", "int:getcount()", getCount},
-    {"queue", "boolean:isempty()", isEmpty},
+    {"queue", "int:getcount()", countMethod<QueueState>},
+    {"queue", "boolean:isempty()", isEmptyMethod<QueueState>},
     {"queue", "class:peek()", peek},
     {"queue", ":constructor()", construct},
     {"queue", ":free()", freeQueue},

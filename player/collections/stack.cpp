@@ -57,29 +57,10 @@ int32_t peek(NativeCall& call) {
   return 0;
 }
 
-int32_t getCount(NativeCall& call) {
-  if (StackState* s = containerOf<StackState>(call)) call.returnInt(static_cast<int32_t>(s->words.count));
-  return 0;
-}
-
-int32_t isEmpty(NativeCall& call) {
-  if (StackState* s = containerOf<StackState>(call)) call.returnBool(s->words.count == 0);
-  return 0;
-}
-
-int32_t clear(NativeCall& call) {
-  StackState* s = idleContainerOf<StackState>(call);
-  if (!s) return 0;
-  HookScope scope(*s, call.self);
-  const std::vector<uint32_t> words = detachAll(*s);
-  releaseDetached(*s, words.data(), words.size());
-  return 0;
-}
-
 const NativeBindings kBindings{
-    {"stack", ":clear()", clear},
-    {"stack", "int:getcount()", getCount},
-    {"stack", "boolean:isempty()", isEmpty},
+    {"stack", ":clear()", clearMethod<StackState, detachAll>},
+    {"stack", "int:getcount()", countMethod<StackState>},
+    {"stack", "boolean:isempty()", isEmptyMethod<StackState>},
     {"stack", "class:peek()", peek},
     {"stack", "class:pop()", pop},
     {"stack", ":push(class)", push},
