@@ -235,16 +235,6 @@ VmAddr subscript(Runtime& rt, ObjectHandle object, VmAddr stack, int32_t sp) {
   return s->words.slotAddress(static_cast<uint32_t>(i));
 }
 
-void enumReset(Runtime& rt, ObjectHandle object) {
-  if (auto* s = rt.objects->nativeAs<ArrayState>(object)) s->enumPosition = 0;
-}
-
-VmAddr enumStep(Runtime& rt, ObjectHandle object) {
-  ArrayState* s = idleContainerOf<ArrayState>(rt, object);
-  if (!s || s->enumPosition >= s->words.count) return 0;
-  return s->words.slotAddress(s->enumPosition++);
-}
-
 const NativeBindings kBindings{
     {"array", ":clear()", clear},
     {"array", "boolean:contains(class)", contains},
@@ -266,7 +256,7 @@ const NativeBindings kBindings{
     {"array", ":free()", freeArray},
 };
 
-const AccessorBindings kAccessors{{"array", subscript, enumReset, enumStep}};
+const AccessorBindings kAccessors{{"array", subscript, wordsEnumReset<ArrayState>, wordsEnumStep<ArrayState>}};
 
 }  // namespace
 

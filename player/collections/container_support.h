@@ -98,6 +98,20 @@ void releaseDetached(ContainerState& s, const uint32_t* words, size_t n);
 // detachAll, releases them and drops the native state.
 int32_t freeContainer(NativeCall& call, std::vector<uint32_t> (*detachAll)(ContainerState&));
 
+// For-each over the containers that keep their elements in `words` with an `enumPosition`
+// (array, vector).
+template <typename T>
+void wordsEnumReset(Runtime& rt, ObjectHandle object) {
+  if (auto* s = rt.objects->nativeAs<T>(object)) s->enumPosition = 0;
+}
+
+template <typename T>
+VmAddr wordsEnumStep(Runtime& rt, ObjectHandle object) {
+  T* s = idleContainerOf<T>(rt, object);
+  if (!s || s->enumPosition >= s->words.count) return 0;
+  return s->words.slotAddress(s->enumPosition++);
+}
+
 // getcount, isempty and clear of the containers that keep their elements in `words` with a `count`
 // (stack, queue, deque).
 template <typename T>

@@ -283,16 +283,6 @@ VmAddr subscript(Runtime& rt, ObjectHandle object, VmAddr stack, int32_t sp) {
   return s->words.slotAddress(static_cast<uint32_t>(i));
 }
 
-void enumReset(Runtime& rt, ObjectHandle object) {
-  if (auto* s = rt.objects->nativeAs<VectorState>(object)) s->enumPosition = 0;
-}
-
-VmAddr enumStep(Runtime& rt, ObjectHandle object) {
-  VectorState* s = idleContainerOf<VectorState>(rt, object);
-  if (!s || s->enumPosition >= s->words.count) return 0;
-  return s->words.slotAddress(s->enumPosition++);
-}
-
 const NativeBindings kBindings{
     {"vector", "int:add(class)", add},
     {"vector", ":clear()", clear},
@@ -315,7 +305,7 @@ const NativeBindings kBindings{
     {"vector", ":free()", freeVector},
 };
 
-const AccessorBindings kAccessors{{"vector", subscript, enumReset, enumStep}};
+const AccessorBindings kAccessors{{"vector", subscript, wordsEnumReset<VectorState>, wordsEnumStep<VectorState>}};
 
 }  // namespace
 
