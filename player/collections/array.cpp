@@ -227,12 +227,7 @@ VmAddr subscript(Runtime& rt, ObjectHandle object, VmAddr stack, int32_t sp) {
     rt.error.raise(kErrNotDimensioned);
     return 0;
   }
-  const int32_t i = rt.arena.loadI32(stack + 4u * static_cast<uint32_t>(sp));
-  if (i < 0 || static_cast<uint32_t>(i) >= s->words.count) {
-    rt.error.raise(kErrBadSubscript);
-    return 0;
-  }
-  return s->words.slotAddress(static_cast<uint32_t>(i));
+  return wordsSlotAt(rt, *s, stack, sp);
 }
 
 const NativeBindings kBindings{

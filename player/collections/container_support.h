@@ -98,6 +98,18 @@ void releaseDetached(ContainerState& s, const uint32_t* words, size_t n);
 // detachAll, releases them and drops the native state.
 int32_t freeContainer(NativeCall& call, std::vector<uint32_t> (*detachAll)(ContainerState&));
 
+// The element slot of the index on top of the value stack, for containers that keep their elements
+// in `words`; 0 with error 104 raised when the index is outside them.
+template <typename T>
+VmAddr wordsSlotAt(Runtime& rt, T& s, VmAddr stack, int32_t sp) {
+  const int32_t i = rt.arena.loadI32(stack + 4u * static_cast<uint32_t>(sp));
+  if (i < 0 || static_cast<uint32_t>(i) >= s.words.count) {
+    rt.error.raise(kErrBadSubscript);
+    return 0;
+  }
+  return s.words.slotAddress(static_cast<uint32_t>(i));
+}
+
 // For-each over the containers that keep their elements in `words` with an `enumPosition`
 // (array, vector).
 template <typename T>
