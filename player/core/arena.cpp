@@ -147,8 +147,29 @@ std::string Arena::bytesAsText(VmAddr a) const {
   return n ? std::string(reinterpret_cast<const char*>(base_ + a), n) : std::string();
 }
 
+void Arena::watch(VmAddr start, uint32_t bytes) {
+  watchStart_ = start;
+  watchBytes_ = bytes;
+  ++watchedWrites_;
+}
+
+void Arena::noteWrite(VmAddr a, uint32_t n) {
+  if (!watchBytes_ || !n) return;
+  // In 64 bits, with a copy that wraps at the top counted as touching everything.
+  const uint64_t from = a, to = uint64_t{a} + n, start = watchStart_, end = start + watchBytes_;
+  if (to > kSpan || (from < end && to > start)) ++watchedWrites_;
+}
+
+void Arena::endWatchIfInside(VmAddr block) {
+  if (watchBytes_ && block - watchStart_ < watchBytes_) {
+    unwatch();
+    ++watchedWrites_;
+  }
+}
+
 void Arena::free(VmAddr a) {
   if (!isBlock(a)) return;
+  endWatchIfInside(a);
   const uint32_t slab = pageSlab_[a / kPageSize];
   if (slab) {
     Slab& s = slabs_[slab - 1];
@@ -168,6 +189,7 @@ void Arena::free(VmAddr a) {
 VmAddr Arena::reallocate(VmAddr a, uint32_t bytes) {
   if (!a) return allocate(bytes);
   if (!isBlock(a)) return 0;
+  endWatchIfInside(a);
   const uint32_t old = size(a);
   const uint32_t slab = pageSlab_[a / kPageSize];
   if (slab) {
@@ -200,6 +222,7 @@ void Arena::read(VmAddr a, void* out, uint32_t n) const {
 }
 
 void Arena::write(VmAddr a, const void* in, uint32_t n) {
+  noteWrite(a, n);
   const auto* src = static_cast<const uint8_t*>(in);
   const uint64_t first = std::min<uint64_t>(n, kSpan - a);
   std::memcpy(base_ + a, src, first);

@@ -45,14 +45,29 @@ class Arena {
   int32_t loadI32(VmAddr a) const { int32_t v; std::memcpy(&v, base_ + a, 4); return v; }
   uint32_t loadU32(VmAddr a) const { uint32_t v; std::memcpy(&v, base_ + a, 4); return v; }
   float loadF32(VmAddr a) const { float v; std::memcpy(&v, base_ + a, 4); return v; }
-  void storeI32(VmAddr a, int32_t v) { std::memcpy(base_ + a, &v, 4); }
-  void storeU32(VmAddr a, uint32_t v) { std::memcpy(base_ + a, &v, 4); }
-  void storeF32(VmAddr a, float v) { std::memcpy(base_ + a, &v, 4); }
+  void storeI32(VmAddr a, int32_t v) { noteStore(a); std::memcpy(base_ + a, &v, 4); }
+  void storeU32(VmAddr a, uint32_t v) { noteStore(a); std::memcpy(base_ + a, &v, 4); }
+  void storeF32(VmAddr a, float v) { noteStore(a); std::memcpy(base_ + a, &v, 4); }
   // Copies between native memory and the arena, wrapping at the top of the address space.
   void read(VmAddr a, void* out, uint32_t n) const;
   void write(VmAddr a, const void* in, uint32_t n);
 
   uint64_t bytesInUse() const { return bytesInUse_; }
+
+  // One watched block (the program's code): every write into it through this interface counts, so
+  // a decoded copy of the code can tell when it is stale. Freeing or moving the block ends the watch
+  // for good (its bytes may then be reused by blocks written through native pointers).
+  void watch(VmAddr start, uint32_t bytes);
+  void unwatch() { watchStart_ = watchBytes_ = 0; }
+  bool watching(VmAddr start, uint32_t bytes) const {
+    return watchBytes_ != 0 && watchStart_ == start && watchBytes_ >= bytes;
+  }
+  bool insideWatch(VmAddr a) const { return a + 3u - watchStart_ < watchBytes_ + 3u; }
+  uint64_t watchedWrites() const { return watchedWrites_; }
+  // A 4-byte store at `a` (the interpreter's own stores call this too).
+  void noteStore(VmAddr a) {
+    if (insideWatch(a)) ++watchedWrites_;
+  }
 
  private:
   struct Slab {
@@ -74,8 +89,14 @@ class Arena {
   VmAddr allocateSmall(uint32_t bytes);
   static uint32_t classFor(uint32_t bytes);
 
+  void noteWrite(VmAddr a, uint32_t n);
+  void endWatchIfInside(VmAddr block);
+
   uint8_t* base_ = nullptr;
   uint64_t bytesInUse_ = 0;
+  VmAddr watchStart_ = 0;
+  uint32_t watchBytes_ = 0;
+  uint64_t watchedWrites_ = 0;
   // page number -> slab index + 1 (0: not part of a slab)
   std::vector<uint32_t> pageSlab_;
   std::vector<Slab> slabs_;

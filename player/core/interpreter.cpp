@@ -199,16 +199,409 @@ enum class ElementOp { kAddress, kReset, kStep };
 
 enum class CallKind { kNative, kLatent, kByEntry };
 
+constexpr uint32_t instructionBytes(uint32_t op) { return 4u * kOpcodes[op].words; }
+
+// What each instruction that cannot fail and does not transfer control does: one body serves both
+// loops and every fused form (OPA is the first operand).
+#define OP_BODY_Nop (void)0
+#define OP_BODY_PeekAr ar = sp > 0 ? static_cast<VmAddr>(LD(SLOT(sp))) : 0
+#define OP_BODY_PopAr ar = static_cast<VmAddr>(POP())
+#define OP_BODY_Glob ar = globals + static_cast<uint32_t>(OPA)
+#define OP_BODY_Field ar = selfData + static_cast<uint32_t>(OPA)
+#define OP_BODY_Stk ar = stk + 4u * (static_cast<uint32_t>(sp) + static_cast<uint32_t>(OPA))
+#define OP_BODY_Deref if (ar) ar = static_cast<VmAddr>(LD(ar))
+#define OP_BODY_PopA ia = POP()
+#define OP_BODY_PopB ib = POP()
+#define OP_BODY_Ar2A ia = static_cast<int32_t>(ar)
+#define OP_BODY_LiA ia = OPA
+#define OP_BODY_LiA2 ia = OPA
+#define OP_BODY_LiB ib = OPA
+#define OP_BODY_LdA ia = ar ? LD(ar) : 0
+#define OP_BODY_LdB ib = ar ? LD(ar) : 0
+#define OP_BODY_BoolA ia = ia != 0
+#define OP_BODY_BtoA ia = ib
+#define OP_BODY_AtoB ib = ia
+#define OP_BODY_Swap std::swap(ia, ib)
+#define OP_BODY_F2iA ia = floatToInt(fa)
+#define OP_BODY_F2iB ib = floatToInt(fb)
+#define OP_BODY_NegA ia = wrapNeg(ia)
+#define OP_BODY_NegB ib = wrapNeg(ib)
+#define OP_BODY_NotA ia = ~ia
+#define OP_BODY_NotB ib = ~ib
+#define OP_BODY_IncA ia = wrapAdd(ia, 1)
+#define OP_BODY_IncB ib = wrapAdd(ib, 1)
+#define OP_BODY_DecA ia = wrapAdd(ia, -1)
+#define OP_BODY_DecB ib = wrapAdd(ib, -1)
+#define OP_BODY_AbsA if (ia < 0) ia = wrapNeg(ia)
+#define OP_BODY_SgnA ia = (ia > 0) - (ia < 0)
+#define OP_BODY_Add ia = wrapAdd(ia, ib)
+#define OP_BODY_Sub ia = wrapSub(ia, ib)
+#define OP_BODY_Mul ia = wrapMul(ia, ib)
+#define OP_BODY_Shl ia = shiftLeft(ia, ib)
+#define OP_BODY_Shr ia = ia >> (ib & 31)
+#define OP_BODY_ShlI ia = shiftLeft(ia, OPA)
+#define OP_BODY_ShrI ia = ia >> (OPA & 31)
+#define OP_BODY_Eq ia = ia == ib
+#define OP_BODY_Ne ia = ia != ib
+#define OP_BODY_Lt ia = ia < ib
+#define OP_BODY_Le ia = ia <= ib
+#define OP_BODY_Gt ia = ia > ib
+#define OP_BODY_Ge ia = ia >= ib
+#define OP_BODY_BitAnd ia &= ib
+#define OP_BODY_BitOr ia |= ib
+#define OP_BODY_BitXor ia ^= ib
+#define OP_BODY_LNot ia = ia == 0
+#define OP_BODY_LAnd ia = ia != 0 && ib != 0
+#define OP_BODY_LOr ia = ia != 0 || ib != 0
+#define OP_BODY_LXor ia = ia != ib
+#define OP_BODY_LfA fa = bitsToFloat(OPA)
+#define OP_BODY_LfB fb = bitsToFloat(OPA)
+#define OP_BODY_LdfA fa = ar ? loadF32(base, ar) : 0.0
+#define OP_BODY_LdifA fa = ar ? LD(ar) : 0.0
+#define OP_BODY_LdfB fb = ar ? loadF32(base, ar) : 0.0
+#define OP_BODY_LdifB fb = ar ? LD(ar) : 0.0
+#define OP_BODY_Fb2Fa fa = fb
+#define OP_BODY_Fa2Fb fb = fa
+#define OP_BODY_FSwap std::swap(fa, fb)
+#define OP_BODY_PopFa fa = bitsToFloat(POP())
+#define OP_BODY_PopFb fb = bitsToFloat(POP())
+#define OP_BODY_I2fA fa = ia
+#define OP_BODY_I2fB fb = ib
+#define OP_BODY_FNegA fa = -fa
+#define OP_BODY_FNegB fb = -fb
+#define OP_BODY_FIncA fa += 1
+#define OP_BODY_FIncB fb += 1
+#define OP_BODY_FDecA fa -= 1
+#define OP_BODY_FDecB fb -= 1
+#define OP_BODY_FAbs fa = std::fabs(fa)
+#define OP_BODY_FSgn fa = (fa > 0) - (fa < 0)
+#define OP_BODY_FAdd fa += fb
+#define OP_BODY_FSub fa -= fb
+#define OP_BODY_FMul fa *= fb
+#define OP_BODY_FEq ia = fa == fb
+#define OP_BODY_FNe ia = fa != fb
+#define OP_BODY_FLt ia = fa < fb
+#define OP_BODY_FLe ia = fa <= fb
+#define OP_BODY_FGt ia = fa > fb
+#define OP_BODY_FGe ia = fa >= fb
+#define OP_BODY_Self ia = static_cast<int32_t>(self)
+
+#define VESPRA_STRAIGHT_OPS(X) \
+  X(Nop) X(PeekAr) X(PopAr) X(Glob) X(Field) X(Stk) X(Deref) X(PopA) X(PopB) X(Ar2A) X(LiA) \
+  X(LiA2) X(LiB) X(LdA) X(LdB) X(BoolA) X(BtoA) X(AtoB) X(Swap) X(F2iA) X(F2iB) X(NegA) X(NegB) \
+  X(NotA) X(NotB) X(IncA) X(IncB) X(DecA) X(DecB) X(AbsA) X(SgnA) X(Add) X(Sub) X(Mul) X(Shl) \
+  X(Shr) X(ShlI) X(ShrI) X(Eq) X(Ne) X(Lt) X(Le) X(Gt) X(Ge) X(BitAnd) X(BitOr) X(BitXor) \
+  X(LNot) X(LAnd) X(LOr) X(LXor) X(LfA) X(LfB) X(LdfA) X(LdifA) X(LdfB) X(LdifB) X(Fb2Fa) \
+  X(Fa2Fb) X(FSwap) X(PopFa) X(PopFb) X(I2fA) X(I2fB) X(FNegA) X(FNegB) X(FIncA) X(FIncB) \
+  X(FDecA) X(FDecB) X(FAbs) X(FSgn) X(FAdd) X(FSub) X(FMul) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) \
+  X(FGe) X(Self)
+
+// Pushes: the value; they fail only when the stack is full.
+#define VESPRA_PUSH_OPS(X)                   \
+  X(PushAr, static_cast<int32_t>(ar))        \
+  X(PushA, ia)                               \
+  X(PushB, ib)                               \
+  X(PushFa, floatToBits(fa))                 \
+  X(PushFb, floatToBits(fb))
+
+// Stores through AR (nothing when AR is null): the value and how it is written.
+#define VESPRA_STORE_OPS(X)                             \
+  X(StA, storeI32(base, ar, ia))                        \
+  X(StB, storeI32(base, ar, ib))                        \
+  X(StfA, storeF32(base, ar, static_cast<float>(fa)))   \
+  X(StfB, storeF32(base, ar, static_cast<float>(fb)))
+
+// Arena access by VM address, and the value stack (slot i at stk + 4 i; slot 0 is never used).
+#define LD(a) loadI32(base, (a))
+#define ST(a, v) storeI32(base, (a), (v))
+#define SLOT(i) (stk + 4u * static_cast<uint32_t>(i))
+#define POP() (sp > 0 ? LD(SLOT(sp--)) : 0)
+// Slot arithmetic wraps like every VM address (FP comes from the stack and may be anything).
+#define LOCAL_ADDRESS(n) (stk + 4u * (static_cast<uint32_t>(fp) + static_cast<uint32_t>(n)))
+
+#if VESPRA_COMPUTED_GOTO
+// The fast loop: runs decoded records from `fo` (no bounds or opcode checks: the decoder made them)
+// until one hands back to the plain loop, with R holding the registers and the IP to go on at.
+// True when the run must stop (the instruction budget is spent). A separate function, so that its
+// few registers all stay in machine registers. Called with null once, to hand over its labels.
+[[gnu::noinline]] bool runFast(Runtime& rt, Regs& R, VmAddr stk, bool taskMode, const FastOp* fo) {
+  static const void* labels[kFastKindCount];
+  if (!fo) {
+    for (const void*& label : labels) label = &&F_Exit;
+#define FAST_LABEL(id) labels[kOp##id] = &&F_##id;
+    VESPRA_FAST_OPS(FAST_LABEL)
+#undef FAST_LABEL
+#define FUSED_LABEL(p, id, s) labels[kFast##p##id##s] = &&F_##p##id##s;
+    VESPRA_FAST_FUSED(FUSED_LABEL)
+#undef FUSED_LABEL
+    rt.fast.setHandlers(labels);
+    return false;
+  }
+  uint8_t* const base = rt.arena.base();
+  const VmAddr globals = rt.task.globals;
+  const VmAddr codeBase = rt.task.codeBase;
+  const uint8_t* const code = base + codeBase;
+  FastCode& fast = rt.fast;
+  VmAddr ar = R.ar;
+  int32_t ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp;
+  double fa = R.fa, fb = R.fb;
+  const VmAddr selfData = R.selfData;
+  const ObjectHandle self = R.self;
+  int32_t countdown = R.countdown;
+  uint32_t resume = 0;
+  bool finish = false;
+  goto* fo->handler;
+
+#define OPA (fo->a)
+#define FNEXT()           \
+  do {                    \
+    ++fo;                 \
+    goto* fo->handler;    \
+  } while (0)
+// The plain loop runs the record's instruction from the code block: errors, the end of a slice and
+// every other unusual case are left to it.
+#define FEXIT()           \
+  do {                    \
+    resume = fo->pc;      \
+    goto leave;           \
+  } while (0)
+// A store that lands in the code block makes the decoded form stale: the plain loop goes on.
+#define FAST_STORE_BODY(store)           \
+  if (ar) {                              \
+    store;                               \
+    if (rt.arena.insideWatch(ar)) {      \
+      rt.arena.noteStore(ar);            \
+      resume = fo[1].pc;                 \
+      goto leave;                        \
+    }                                    \
+  }                                      \
+  FNEXT()
+#define FAST_STRAIGHT(id) \
+  F_##id : {              \
+    OP_BODY_##id;         \
+    FNEXT();                    \
+  }
+#define FAST_PUSH(id, value)               \
+  F_##id : {                               \
+    if (sp >= kStackSlots - 1) FEXIT();    \
+    ++sp;                                  \
+    ST(SLOT(sp), (value));                 \
+    FNEXT();                               \
+  }
+#define FAST_STORE(id, store) \
+  F_##id : {                  \
+    FAST_STORE_BODY(store);   \
+  }
+  VESPRA_STRAIGHT_OPS(FAST_STRAIGHT)
+  VESPRA_PUSH_OPS(FAST_PUSH)
+  VESPRA_STORE_OPS(FAST_STORE)
+#undef FAST_STRAIGHT
+#undef FAST_PUSH
+#undef FAST_STORE
+
+F_Line:
+  if (rt.stopFlag) FEXIT();
+  R.line = fo->a;
+  R.file = fo->b;
+  FNEXT();
+F_Yield:
+  if (taskMode) {
+    if (countdown <= 1) FEXIT();  // the slice ends here: the plain loop runs the step
+    --countdown;
+  }
+  FNEXT();
+F_Jz:
+  if (ia != 0) FNEXT();
+  goto fastTaken;
+F_Jnz:
+  if (ia == 0) FNEXT();
+  goto fastTaken;
+F_Jmp:
+fastTaken:
+  if (--gBudget == 0) {
+    resume = fo->pc + static_cast<uint32_t>(fo->b);  // at the jump, as the plain loop stops
+    rt.stopFlag = true;
+    finish = true;
+    goto leave;
+  }
+  if (!fo->target) {
+    // First time taken: look the target up (decoding it if need be; records never move).
+    FastOp* const from = const_cast<FastOp*>(fo);
+    FastOp* const to = fast.at(code, from->targetPc);
+    if (!to) {
+      resume = from->targetPc;
+      goto leave;
+    }
+    from->target = to;
+  }
+  fo = fo->target;
+  goto* fo->handler;
+F_Drop: {
+  const int64_t to = static_cast<int64_t>(sp) - fo->a;
+  if (to >= kStackSlots) FEXIT();
+  sp = to < 0 ? 0 : static_cast<int32_t>(to);
+  FNEXT();
+}
+F_Local:
+  ar = LOCAL_ADDRESS(fo->a);
+  FNEXT();
+F_LocalLdA:
+  ar = LOCAL_ADDRESS(fo->a);
+  ia = ar ? LD(ar) : 0;
+  FNEXT();
+F_LocalLdfA:
+  ar = LOCAL_ADDRESS(fo->a);
+  fa = ar ? loadF32(base, ar) : 0.0;
+  FNEXT();
+F_LocalLdifA:
+  ar = LOCAL_ADDRESS(fo->a);
+  fa = ar ? LD(ar) : 0.0;
+  FNEXT();
+F_LocalInc:
+  ar = LOCAL_ADDRESS(fo->a);
+  ia = wrapAdd(ar ? LD(ar) : 0, 1);
+  FAST_STORE_BODY(storeI32(base, ar, ia));
+F_LocalDec:
+  ar = LOCAL_ADDRESS(fo->a);
+  ia = wrapAdd(ar ? LD(ar) : 0, -1);
+  FAST_STORE_BODY(storeI32(base, ar, ia));
+F_LiAPushA:
+  if (sp >= kStackSlots - 1) FEXIT();
+  ia = fo->a;
+  ST(SLOT(++sp), ia);
+  FNEXT();
+F_PushALocalLdAPopB:
+  if (sp >= kStackSlots - 1) FEXIT();
+  ST(SLOT(sp + 1), ia);  // the slot keeps the pushed value, as after a real push and pop
+  ib = ia;
+  ar = LOCAL_ADDRESS(fo->a);
+  ia = ar ? LD(ar) : 0;
+  FNEXT();
+F_PushFaLocalLdfAPopFb: {
+  if (sp >= kStackSlots - 1) FEXIT();
+  const int32_t bits = floatToBits(fa);
+  ST(SLOT(sp + 1), bits);
+  fb = bitsToFloat(bits);
+  ar = LOCAL_ADDRESS(fo->a);
+  fa = ar ? loadF32(base, ar) : 0.0;
+  FNEXT();
+}
+F_YieldJmp:
+  if (taskMode) {
+    if (countdown <= 1) FEXIT();
+    --countdown;
+  }
+  goto fastTaken;
+F_LiBMod:  // the decoder fuses only a divisor other than 0
+  ib = fo->a;
+  ia = intMod(ia, ib);
+  FNEXT();
+F_LiBDiv:
+  ib = fo->a;
+  ia = intDiv(ia, ib);
+  FNEXT();
+#define FAST_WITH_OPERAND(p, id, s, operand) \
+  F_##p##id##s : {                          \
+    operand;                                \
+    OP_BODY_##id;                           \
+    FNEXT();                                \
+  }
+#define FAST_LIB(p, id, s) FAST_WITH_OPERAND(p, id, s, ib = fo->a)
+#define FAST_POPB(p, id, s) FAST_WITH_OPERAND(p, id, s, ib = POP())
+#define FAST_LFB(p, id, s) FAST_WITH_OPERAND(p, id, s, fb = bitsToFloat(fo->a))
+#define FAST_POPFB(p, id, s) FAST_WITH_OPERAND(p, id, s, fb = bitsToFloat(POP()))
+  VESPRA_FAST_INT_BINARY(FAST_LIB, LiB, )
+  VESPRA_FAST_INT_BINARY(FAST_POPB, PopB, )
+  VESPRA_FAST_FLOAT_BINARY(FAST_LFB, LfB, )
+  VESPRA_FAST_FLOAT_BINARY(FAST_POPFB, PopFb, )
+#undef FAST_LIB
+#undef FAST_POPB
+#undef FAST_LFB
+#undef FAST_POPFB
+#undef FAST_WITH_OPERAND
+  // Compare and branch: the compare's result stays in IA, as it would.
+#define FAST_COMPARE_BRANCH(p, id, s, operand, taken) \
+  F_##p##id##s : {                                    \
+    operand;                                          \
+    OP_BODY_##id;                                     \
+    if (!(taken)) FNEXT();                            \
+    goto fastTaken;                                   \
+  }
+#define FAST_JZ(p, id, s) FAST_COMPARE_BRANCH(p, id, s, (void)0, ia == 0)
+#define FAST_JNZ(p, id, s) FAST_COMPARE_BRANCH(p, id, s, (void)0, ia != 0)
+#define FAST_LIB_JZ(p, id, s) FAST_COMPARE_BRANCH(p, id, s, ib = fo->a, ia == 0)
+#define FAST_LIB_JNZ(p, id, s) FAST_COMPARE_BRANCH(p, id, s, ib = fo->a, ia != 0)
+#define FAST_LFB_JZ(p, id, s) FAST_COMPARE_BRANCH(p, id, s, fb = bitsToFloat(fo->a), ia == 0)
+#define FAST_LFB_JNZ(p, id, s) FAST_COMPARE_BRANCH(p, id, s, fb = bitsToFloat(fo->a), ia != 0)
+  VESPRA_FAST_INT_COMPARES(FAST_JZ, , Jz)
+  VESPRA_FAST_INT_COMPARES(FAST_JNZ, , Jnz)
+  VESPRA_FAST_FLOAT_COMPARES(FAST_JZ, , Jz)
+  VESPRA_FAST_FLOAT_COMPARES(FAST_JNZ, , Jnz)
+  VESPRA_FAST_INT_COMPARES(FAST_LIB_JZ, LiB, Jz)
+  VESPRA_FAST_INT_COMPARES(FAST_LIB_JNZ, LiB, Jnz)
+  VESPRA_FAST_FLOAT_COMPARES(FAST_LFB_JZ, LfB, Jz)
+  VESPRA_FAST_FLOAT_COMPARES(FAST_LFB_JNZ, LfB, Jnz)
+#undef FAST_JZ
+#undef FAST_JNZ
+#undef FAST_LIB_JZ
+#undef FAST_LIB_JNZ
+#undef FAST_LFB_JZ
+#undef FAST_LFB_JNZ
+#undef FAST_COMPARE_BRANCH
+F_LocalStA:
+  ar = LOCAL_ADDRESS(fo->a);
+  FAST_STORE_BODY(storeI32(base, ar, ia));
+F_LocalStfA:
+  ar = LOCAL_ADDRESS(fo->a);
+  FAST_STORE_BODY(storeF32(base, ar, static_cast<float>(fa)));
+F_Mod:
+  if (ib == 0) FEXIT();
+  ia = intMod(ia, ib);
+  FNEXT();
+F_Div:
+  if (ib == 0) FEXIT();
+  ia = intDiv(ia, ib);
+  FNEXT();
+F_FDiv:
+  if (fb == 0) FEXIT();
+  fa /= fb;
+  FNEXT();
+F_Exit:
+  FEXIT();
+
+leave:
+  R.ip = codeBase + resume;
+  R.ar = ar;
+  R.ia = ia;
+  R.ib = ib;
+  R.sp = sp;
+  R.fp = fp;
+  R.fa = fa;
+  R.fb = fb;
+  R.countdown = countdown;
+  return finish;
+#undef OPA
+#undef FNEXT
+#undef FEXIT
+#undef FAST_STORE_BODY
+
+}
+#endif
+
 void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
   uint8_t* const base = rt.arena.base();
   const VmAddr globals = rt.task.globals;
   const VmAddr codeBase = rt.task.codeBase;
-  // An instruction word may start at codeBase + [0, codeLimit).
+  // IP is kept as an offset into the code block (PC), which makes the bounds check one compare and
+  // fetches straight from the block. An instruction word may start at PC in [0, codeLimit); the
+  // loader pads the block, so the operands of any such instruction lie inside its allocation.
   const uint32_t codeLimit = rt.task.codeSize >= 4 ? rt.task.codeSize - 3 : 0;
+  const uint8_t* const code = base + codeBase;
   ObjectStore& objects = *rt.objects;
   StringTable& strings = rt.strings;
 
-  VmAddr ip = R.ip, ar = R.ar;
+  uint32_t pc = R.ip - codeBase;
+  VmAddr ar = R.ar;
   int32_t ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp;
   double fa = R.fa, fb = R.fb;
   // SELF and its data live in R: the hot loops do not use them, and the registers they would take
@@ -226,10 +619,10 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
   int32_t status = 0;
 
 #define SPILL()                                                                                   \
-  (R.ip = ip, R.ar = ar, R.ia = ia, R.ib = ib, R.sp = sp, R.fp = fp, R.fa = fa, R.fb = fb, \
+  (R.ip = codeBase + pc, R.ar = ar, R.ia = ia, R.ib = ib, R.sp = sp, R.fp = fp, R.fa = fa, R.fb = fb, \
    R.countdown = countdown)
 #define FILL()                                                                                    \
-  (ip = R.ip, ar = R.ar, ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp, fa = R.fa, fb = R.fb, \
+  (pc = R.ip - codeBase, ar = R.ar, ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp, fa = R.fa, fb = R.fb, \
    countdown = R.countdown)
 // A call out of the loop: the statement works on R.
 #define COLD(...)  \
@@ -238,13 +631,13 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
     __VA_ARGS__;   \
     FILL();        \
   } while (0)
-#define LD(a) loadI32(base, (a))
-#define ST(a, v) storeI32(base, (a), (v))
-#define SLOT(i) (stk + 4u * static_cast<uint32_t>(i))
-#define OP1 LD(ip + 4)
-#define OP2 LD(ip + 8)
-#define OP3 LD(ip + 12)
-#define POP() (sp > 0 ? LD(SLOT(sp--)) : 0)
+#define CODE(offset) loadI32(code, (offset))
+#define OP1 CODE(pc + 4)
+#define OP2 CODE(pc + 8)
+#define OP3 CODE(pc + 12)
+// IP as a VM address, and setting it from one.
+#define IP_ADDRESS() (codeBase + pc)
+#define JUMP_TO(address) (pc = static_cast<VmAddr>(address) - codeBase)
 // Errors: IP has already moved past the failing instruction.
 #define RAISE(c)                                   \
   do {                                             \
@@ -264,7 +657,7 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
 #define PUSH(v, length)                \
   do {                                 \
     if (sp >= kStackSlots - 1) {       \
-      ip += (length);                  \
+      pc += (length);                  \
       RAISE(kErrStackOverflow);        \
     }                                  \
     ++sp;                              \
@@ -286,8 +679,8 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
 #define CASE(id) L_##id:
 #define DISPATCH()                                                          \
   do {                                                                      \
-    if (static_cast<uint32_t>(ip - codeBase) >= codeLimit) goto badAddress; \
-    op = static_cast<uint32_t>(LD(ip));                                     \
+    if (pc >= codeLimit) goto badAddress;                                   \
+    op = static_cast<uint32_t>(CODE(pc));                                   \
     if (op >= kOpcodeCount) goto badOpcode;                                 \
     goto* kLabels[op];                                                      \
   } while (0)
@@ -297,22 +690,42 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
 #endif
 #define NEXT(length) \
   do {               \
-    ip += (length);  \
+    pc += (length);  \
     DISPATCH();      \
   } while (0)
+#if VESPRA_COMPUTED_GOTO
+  FastCode& fast = rt.fast;
+  if (!fast.hasHandlers()) runFast(rt, R, stk, taskMode, nullptr);
+// A transfer has landed at PC: go on in the fast loop when the decoded form has the code there.
+#define LAND()                                                                          \
+  do {                                                                                  \
+    const FastOp* f_ = fast.find(rt.arena.watchedWrites(), pc);                         \
+    if (!f_ && fast.mayEnter(rt.arena.watchedWrites()))                                 \
+      COLD(f_ = fast.enter(rt.arena, code, codeBase, rt.task.codeSize, pc));            \
+    if (f_ && f_->kind != kFastExit) {                                                  \
+      SPILL();                                                                          \
+      const bool stop = runFast(rt, R, stk, taskMode, f_);                              \
+      FILL();                                                                           \
+      if (stop) goto finished;                                                          \
+    }                                                                                   \
+    DISPATCH();                                                                         \
+  } while (0)
+#else
+#define LAND() DISPATCH()
+#endif
 
 #if VESPRA_COMPUTED_GOTO
-  DISPATCH();
+  LAND();
 #else
 dispatch:
-  if (static_cast<uint32_t>(ip - codeBase) >= codeLimit) goto badAddress;
-  op = static_cast<uint32_t>(LD(ip));
+  if (pc >= codeLimit) goto badAddress;
+  op = static_cast<uint32_t>(CODE(pc));
   switch (op) {
 #endif
 
   // ---- control ----
   CASE(End) {
-    ip = 0;
+    JUMP_TO(0);
     R.line = R.file = 0;
     rt.stopFlag = true;
     goto finished;
@@ -329,51 +742,80 @@ dispatch:
   }
   CASE(Jmp) {
     SPEND();
-    ip += 8 + static_cast<uint32_t>(OP1);
-    DISPATCH();
+    pc += 8 + static_cast<uint32_t>(OP1);
+    LAND();
   }
   CASE(Jz) {
     if (ia != 0) NEXT(8);
     SPEND();
-    ip += 8 + static_cast<uint32_t>(OP1);
-    DISPATCH();
+    pc += 8 + static_cast<uint32_t>(OP1);
+    LAND();
   }
   CASE(Jnz) {
     if (ia == 0) NEXT(8);
     SPEND();
-    ip += 8 + static_cast<uint32_t>(OP1);
-    DISPATCH();
+    pc += 8 + static_cast<uint32_t>(OP1);
+    LAND();
   }
   CASE(Gosub) {
     SPEND();
-    PUSH(static_cast<int32_t>(ip + 8), 8);
-    ip += 8 + static_cast<uint32_t>(OP1);
+    PUSH(static_cast<int32_t>(IP_ADDRESS() + 8), 8);
+    pc += 8 + static_cast<uint32_t>(OP1);
     DISPATCH();
   }
   CASE(RetSub) {
     SPEND();
-    ip = static_cast<VmAddr>(POP());
+    JUMP_TO(POP());
     DISPATCH();
   }
   CASE(Ret) {
     if (sp <= 0 || LD(SLOT(sp)) == 0) {
-      ip = 0;
+      JUMP_TO(0);
       goto finished;
     }
     SPEND();
-    ip = static_cast<VmAddr>(POP());
+    JUMP_TO(POP());
     selfData = static_cast<VmAddr>(POP());
     self = static_cast<ObjectHandle>(POP());
     fp = POP();
-    DISPATCH();
+    LAND();
   }
   CASE(Raise) {
-    ip += 4;
+    pc += 4;
     SPILL();
     if (!raiseScriptText(rt, R)) return;
     FILL();
     DISPATCH();
   }
+
+  // ---- instructions both loops share ----
+#define OPA OP1
+#define SLOW_STRAIGHT(id) \
+  CASE(id) {              \
+    OP_BODY_##id;         \
+    NEXT(instructionBytes(kOp##id)); \
+  }
+#define SLOW_PUSH(id, value) \
+  CASE(id) {                 \
+    PUSH((value), 4);        \
+    NEXT(4);                 \
+  }
+  // A store into the code block is counted, so that its decoded form is dropped.
+#define SLOW_STORE(id, store)        \
+  CASE(id) {                         \
+    if (ar) {                        \
+      store;                         \
+      rt.arena.noteStore(ar);        \
+    }                                \
+    NEXT(4);                         \
+  }
+  VESPRA_STRAIGHT_OPS(SLOW_STRAIGHT)
+  VESPRA_PUSH_OPS(SLOW_PUSH)
+  VESPRA_STORE_OPS(SLOW_STORE)
+#undef SLOW_STRAIGHT
+#undef SLOW_PUSH
+#undef SLOW_STORE
+#undef OPA
 
   // ---- stack and addresses ----
   CASE(BoxI) {
@@ -390,7 +832,7 @@ dispatch:
   }
   CASE(Reserve) {
     const uint32_t n = static_cast<uint32_t>(OP1);
-    ip += 8;
+    pc += 8;
     if (n != 0 && static_cast<uint64_t>(sp) + n >= static_cast<uint64_t>(kStackSlots))
       RAISE(kErrStackOverflow);
     COLD(std::memset(base + stk + 4u * static_cast<uint32_t>(R.sp + 1), 0, 4u * n));
@@ -400,64 +842,13 @@ dispatch:
   CASE(Drop) {
     // Dropping more than the stack holds empties it; a negative count that would pass the top fails.
     const int64_t to = static_cast<int64_t>(sp) - OP1;
-    ip += 8;
+    pc += 8;
     if (to >= kStackSlots) RAISE(kErrStackOverflow);
     sp = to < 0 ? 0 : static_cast<int32_t>(to);
     DISPATCH();
   }
-  CASE(PushAr) {
-    PUSH(static_cast<int32_t>(ar), 4);
-    NEXT(4);
-  }
-  CASE(PeekAr) {
-    ar = sp > 0 ? static_cast<VmAddr>(LD(SLOT(sp))) : 0;
-    NEXT(4);
-  }
-  CASE(PopAr) {
-    ar = static_cast<VmAddr>(POP());
-    NEXT(4);
-  }
-  CASE(Glob) {
-    ar = globals + static_cast<uint32_t>(OP1);
-    NEXT(8);
-  }
-  CASE(Field) {
-    ar = selfData + static_cast<uint32_t>(OP1);
-    NEXT(8);
-  }
-  // Slot arithmetic wraps like every VM address (FP comes from the stack and may be anything).
   CASE(Local) {
-    ar = stk + 4u * (static_cast<uint32_t>(fp) + static_cast<uint32_t>(OP1));
-#if VESPRA_COMPUTED_GOTO
-    // A local's address is almost always followed by a load or store through it: read the next
-    // word here (exactly as dispatch would) and run those inline, saving an indirect jump.
-    ip += 8;
-    if (static_cast<uint32_t>(ip - codeBase) >= codeLimit) goto badAddress;
-    op = static_cast<uint32_t>(LD(ip));
-    if (op == kOpLdA) {
-      ia = ar ? LD(ar) : 0;
-      NEXT(4);
-    }
-    if (op == kOpStA) {
-      if (ar) ST(ar, ia);
-      NEXT(4);
-    }
-    if (op == kOpLdfA) {
-      fa = ar ? loadF32(base, ar) : 0.0;
-      NEXT(4);
-    }
-    if (op == kOpStfA) {
-      if (ar) storeF32(base, ar, static_cast<float>(fa));
-      NEXT(4);
-    }
-    if (op >= kOpcodeCount) goto badOpcode;
-    goto* kLabels[op];
-#else
-    NEXT(8);
-#endif
-  }
-  CASE(Stk) {
-    ar = stk + 4u * (static_cast<uint32_t>(sp) + static_cast<uint32_t>(OP1));
+    ar = LOCAL_ADDRESS(OP1);
     NEXT(8);
   }
   CASE(Ref) {
@@ -466,322 +857,26 @@ dispatch:
     ar = d ? d + static_cast<uint32_t>(OP1) : 0;
     NEXT(8);
   }
-  CASE(Deref) {
-    if (ar) ar = static_cast<VmAddr>(LD(ar));
-    NEXT(4);
-  }
-  CASE(PushA) {
-    PUSH(ia, 4);
-    NEXT(4);
-  }
-  CASE(PushB) {
-    PUSH(ib, 4);
-    NEXT(4);
-  }
-  CASE(PopA) {
-    ia = POP();
-    NEXT(4);
-  }
-  CASE(PopB) {
-    ib = POP();
-    NEXT(4);
-  }
-  CASE(Ar2A) {
-    ia = static_cast<int32_t>(ar);
-    NEXT(4);
-  }
 
   // ---- integers ----
-  CASE(LiA) CASE(LiA2) {
-    ia = OP1;
-    NEXT(8);
-  }
-  CASE(LiB) {
-    ib = OP1;
-    NEXT(8);
-  }
-  CASE(LdA) {
-    ia = ar ? LD(ar) : 0;
-    NEXT(4);
-  }
-  CASE(LdB) {
-    ib = ar ? LD(ar) : 0;
-    NEXT(4);
-  }
-  CASE(BoolA) {
-    ia = ia != 0;
-    NEXT(4);
-  }
-  CASE(StA) {
-    if (ar) ST(ar, ia);
-    NEXT(4);
-  }
-  CASE(StB) {
-    if (ar) ST(ar, ib);
-    NEXT(4);
-  }
-  CASE(BtoA) {
-    ia = ib;
-    NEXT(4);
-  }
-  CASE(AtoB) {
-    ib = ia;
-    NEXT(4);
-  }
-  CASE(Swap) {
-    const int32_t t = ia;
-    ia = ib;
-    ib = t;
-    NEXT(4);
-  }
-  CASE(F2iA) {
-    ia = floatToInt(fa);
-    NEXT(4);
-  }
-  CASE(F2iB) {
-    ib = floatToInt(fb);
-    NEXT(4);
-  }
-  CASE(NegA) {
-    ia = wrapNeg(ia);
-    NEXT(4);
-  }
-  CASE(NegB) {
-    ib = wrapNeg(ib);
-    NEXT(4);
-  }
-  CASE(NotA) {
-    ia = ~ia;
-    NEXT(4);
-  }
-  CASE(NotB) {
-    ib = ~ib;
-    NEXT(4);
-  }
-  CASE(IncA) {
-    ia = wrapAdd(ia, 1);
-    NEXT(4);
-  }
-  CASE(IncB) {
-    ib = wrapAdd(ib, 1);
-    NEXT(4);
-  }
-  CASE(DecA) {
-    ia = wrapAdd(ia, -1);
-    NEXT(4);
-  }
-  CASE(DecB) {
-    ib = wrapAdd(ib, -1);
-    NEXT(4);
-  }
-  CASE(AbsA) {
-    if (ia < 0) ia = wrapNeg(ia);
-    NEXT(4);
-  }
-  CASE(SgnA) {
-    ia = (ia > 0) - (ia < 0);
-    NEXT(4);
-  }
-  CASE(Add) {
-    ia = wrapAdd(ia, ib);
-    NEXT(4);
-  }
-  CASE(Sub) {
-    ia = wrapSub(ia, ib);
-    NEXT(4);
-  }
   CASE(Mod) {
-    ip += 4;
+    pc += 4;
     if (ib == 0) RAISE(kErrDivisionByZero);
-    ia = ib == -1 ? 0 : ia % ib;
+    ia = intMod(ia, ib);
     DISPATCH();
   }
-  CASE(Mul) {
-    ia = wrapMul(ia, ib);
-    NEXT(4);
-  }
   CASE(Div) {
-    ip += 4;
+    pc += 4;
     if (ib == 0) RAISE(kErrDivisionByZero);
-    ia = ib == -1 ? wrapNeg(ia) : ia / ib;  // the smallest int divided by -1 wraps to itself
+    ia = intDiv(ia, ib);
     DISPATCH();
   }
   CASE(Pow) {
     COLD(R.ia = floatToInt(power(R.ia, R.ib)));
     NEXT(4);
   }
-  CASE(Shl) {
-    ia = shiftLeft(ia, ib);
-    NEXT(4);
-  }
-  CASE(Shr) {
-    ia = ia >> (ib & 31);
-    NEXT(4);
-  }
-  CASE(ShlI) {
-    ia = shiftLeft(ia, OP1);
-    NEXT(8);
-  }
-  CASE(ShrI) {
-    ia = ia >> (OP1 & 31);
-    NEXT(8);
-  }
-  CASE(Eq) {
-    ia = ia == ib;
-    NEXT(4);
-  }
-  CASE(Ne) {
-    ia = ia != ib;
-    NEXT(4);
-  }
-  CASE(Lt) {
-    ia = ia < ib;
-    NEXT(4);
-  }
-  CASE(Le) {
-    ia = ia <= ib;
-    NEXT(4);
-  }
-  CASE(Gt) {
-    ia = ia > ib;
-    NEXT(4);
-  }
-  CASE(Ge) {
-    ia = ia >= ib;
-    NEXT(4);
-  }
-  CASE(BitAnd) {
-    ia &= ib;
-    NEXT(4);
-  }
-  CASE(BitOr) {
-    ia |= ib;
-    NEXT(4);
-  }
-  CASE(BitXor) {
-    ia ^= ib;
-    NEXT(4);
-  }
-  CASE(LNot) {
-    ia = ia == 0;
-    NEXT(4);
-  }
-  CASE(LAnd) {
-    ia = ia != 0 && ib != 0;
-    NEXT(4);
-  }
-  CASE(LOr) {
-    ia = ia != 0 || ib != 0;
-    NEXT(4);
-  }
-  CASE(LXor) {
-    ia = ia != ib;
-    NEXT(4);
-  }
 
   // ---- floats ----
-  CASE(LfA) {
-    fa = bitsToFloat(OP1);
-    NEXT(8);
-  }
-  CASE(LfB) {
-    fb = bitsToFloat(OP1);
-    NEXT(8);
-  }
-  CASE(LdfA) {
-    fa = ar ? loadF32(base, ar) : 0.0;
-    NEXT(4);
-  }
-  CASE(LdifA) {
-    fa = ar ? LD(ar) : 0.0;
-    NEXT(4);
-  }
-  CASE(LdfB) {
-    fb = ar ? loadF32(base, ar) : 0.0;
-    NEXT(4);
-  }
-  CASE(LdifB) {
-    fb = ar ? LD(ar) : 0.0;
-    NEXT(4);
-  }
-  CASE(StfA) {
-    if (ar) storeF32(base, ar, static_cast<float>(fa));
-    NEXT(4);
-  }
-  CASE(StfB) {
-    if (ar) storeF32(base, ar, static_cast<float>(fb));
-    NEXT(4);
-  }
-  CASE(Fb2Fa) {
-    fa = fb;
-    NEXT(4);
-  }
-  CASE(Fa2Fb) {
-    fb = fa;
-    NEXT(4);
-  }
-  CASE(FSwap) {
-    const double t = fa;
-    fa = fb;
-    fb = t;
-    NEXT(4);
-  }
-  CASE(PushFa) {
-    PUSH(floatToBits(fa), 4);
-    NEXT(4);
-  }
-  CASE(PushFb) {
-    PUSH(floatToBits(fb), 4);
-    NEXT(4);
-  }
-  CASE(PopFa) {
-    fa = bitsToFloat(POP());
-    NEXT(4);
-  }
-  CASE(PopFb) {
-    fb = bitsToFloat(POP());
-    NEXT(4);
-  }
-  CASE(I2fA) {
-    fa = ia;
-    NEXT(4);
-  }
-  CASE(I2fB) {
-    fb = ib;
-    NEXT(4);
-  }
-  CASE(FNegA) {
-    fa = -fa;
-    NEXT(4);
-  }
-  CASE(FNegB) {
-    fb = -fb;
-    NEXT(4);
-  }
-  CASE(FIncA) {
-    fa += 1;
-    NEXT(4);
-  }
-  CASE(FIncB) {
-    fb += 1;
-    NEXT(4);
-  }
-  CASE(FDecA) {
-    fa -= 1;
-    NEXT(4);
-  }
-  CASE(FDecB) {
-    fb -= 1;
-    NEXT(4);
-  }
-  CASE(FAbs) {
-    fa = std::fabs(fa);
-    NEXT(4);
-  }
-  CASE(FSgn) {
-    fa = (fa > 0) - (fa < 0);
-    NEXT(4);
-  }
   // The libm routines are calls.
   CASE(Floor) { COLD(R.fa = std::floor(R.fa)); NEXT(4); }
   CASE(Ceil) { COLD(R.fa = std::ceil(R.fa)); NEXT(4); }
@@ -802,47 +897,11 @@ dispatch:
   CASE(FMod) { COLD(R.fa = R.fb == 0 ? 0.0 : std::fmod(R.fa, R.fb)); NEXT(4); }
   CASE(FPow) { COLD(R.fa = power(R.fa, R.fb)); NEXT(4); }
   CASE(Val) { COLD(R.fa = textToNumber(strings.get(static_cast<StringHandle>(R.ia)))); NEXT(4); }
-  CASE(FAdd) {
-    fa += fb;
-    NEXT(4);
-  }
-  CASE(FSub) {
-    fa -= fb;
-    NEXT(4);
-  }
-  CASE(FMul) {
-    fa *= fb;
-    NEXT(4);
-  }
   CASE(FDiv) {
-    ip += 4;
+    pc += 4;
     if (fb == 0) RAISE(kErrDivisionByZero);
     fa /= fb;
     DISPATCH();
-  }
-  CASE(FEq) {
-    ia = fa == fb;
-    NEXT(4);
-  }
-  CASE(FNe) {
-    ia = fa != fb;
-    NEXT(4);
-  }
-  CASE(FLt) {
-    ia = fa < fb;
-    NEXT(4);
-  }
-  CASE(FLe) {
-    ia = fa <= fb;
-    NEXT(4);
-  }
-  CASE(FGt) {
-    ia = fa > fb;
-    NEXT(4);
-  }
-  CASE(FGe) {
-    ia = fa >= fb;
-    NEXT(4);
   }
 
   // ---- strings ----
@@ -907,7 +966,7 @@ dispatch:
 
   // ---- objects ----
   CASE(Elem) {
-    ip += 4;
+    pc += 4;
     if (!ia) {
       ar = 0;
       DISPATCH();
@@ -919,7 +978,7 @@ dispatch:
     DISPATCH();
   }
   CASE(EnumReset) {
-    ip += 4;
+    pc += 4;
     if (!ia) DISPATCH();
     SPILL();
     const bool ok = elementOp(rt, R, stk, ElementOp::kReset);
@@ -928,7 +987,7 @@ dispatch:
     DISPATCH();
   }
   CASE(EnumStep) {
-    ip += 4;
+    pc += 4;
     if (!ia) {
       ar = 0;
       DISPATCH();
@@ -938,10 +997,6 @@ dispatch:
     FILL();
     if (!ok) RAISE_PENDING();
     DISPATCH();
-  }
-  CASE(Self) {
-    ia = static_cast<int32_t>(self);
-    NEXT(4);
   }
   CASE(Prog) {
     ia = static_cast<int32_t>(rt.program);
@@ -971,7 +1026,6 @@ dispatch:
     COLD(objects.release(static_cast<ObjectHandle>(R.ib)); R.ib = 0);
     NEXT(4);
   }
-  CASE(Nop) { NEXT(4); }
   CASE(Reparent) {
     if (ia) COLD(moveUnderParentOfSelf(rt, static_cast<ObjectHandle>(R.ia), R.self));
     NEXT(4);
@@ -981,14 +1035,14 @@ dispatch:
   CASE(Call) {
     len = 8;
     if (!liveObject(objects, ia)) goto nullReceiver;
-    target = ip + 8 + static_cast<uint32_t>(OP1);
+    target = IP_ADDRESS() + 8 + static_cast<uint32_t>(OP1);
     newData = objects.data(static_cast<ObjectHandle>(ia));
     goto scriptCall;
   }
   CASE(CallX) {
     len = 12;
     if (!liveObject(objects, ia)) goto nullReceiver;
-    target = ip + 12 + static_cast<uint32_t>(OP2);
+    target = IP_ADDRESS() + 12 + static_cast<uint32_t>(OP2);
     newData = OP1 > 0 ? objects.data(static_cast<ObjectHandle>(ia)) : 0;
     goto scriptCall;
   }
@@ -1018,7 +1072,7 @@ dispatch:
   }
   CASE(GCall) {
     // Global functions have no receiver: IA is handed over as it is, null or not.
-    ip += 8;
+    pc += 8;
     SPILL();
     if (!invokeNative(rt, R, stk, true, static_cast<uint32_t>(loadI32(base, R.ip - 4)), status)) {
       FILL();
@@ -1026,7 +1080,7 @@ dispatch:
     }
     FILL();
     if (rt.error.code) RAISE_PENDING();
-    DISPATCH();
+    LAND();
   }
 
 dynamicCall:
@@ -1046,7 +1100,7 @@ staticCall:
 methodCall:
   // ncall/sncall name a native method, lcall/slcall a latent one, dcall/scall take the entry's word.
   if (!entry) {
-    ip += len;
+    pc += len;
     RAISE(kErrInternal);
   }
   if (callKind == CallKind::kByEntry) {
@@ -1057,17 +1111,17 @@ methodCall:
     if (entry->kind != kHandlerNative) NEXT(len);  // neither native nor script: no call
     if (entry->latent) callKind = CallKind::kLatent;
   } else if (entry->kind != kHandlerNative) {
-    ip += len;
+    pc += len;
     RAISE(kErrInternal);
   }
   if (callKind == CallKind::kLatent && !taskMode) {
-    ip += len;
+    pc += len;
     RAISE(kErrLatent);
   }
   SPILL();
   if (!invokeNative(rt, R, stk, false, entry->handler, status)) {
     FILL();
-    ip += len;
+    pc += len;
     RAISE(kErrInternal);
   }
   FILL();
@@ -1085,29 +1139,29 @@ methodCall:
       DISPATCH();
     }
   }
-  ip += len;
+  pc += len;
   if (rt.error.code) RAISE_PENDING();
-  DISPATCH();
+  LAND();
 
 scriptCall:
   if (sp + 4 >= kStackSlots) {
-    ip += len;
+    pc += len;
     RAISE(kErrStackOverflow);
   }
   SPEND();
   ST(SLOT(sp + 1), fp);
   ST(SLOT(sp + 2), static_cast<int32_t>(self));
   ST(SLOT(sp + 3), static_cast<int32_t>(selfData));
-  ST(SLOT(sp + 4), static_cast<int32_t>(ip + len));
+  ST(SLOT(sp + 4), static_cast<int32_t>(IP_ADDRESS() + len));
   sp += 4;
   fp = sp;
   self = static_cast<ObjectHandle>(ia);
   selfData = newData;
-  ip = target;
-  DISPATCH();
+  JUMP_TO(target);
+  LAND();
 
 nullReceiver:
-  ip += len;
+  pc += len;
   RAISE(kErrNullObject);
 
   CASE(Bad164) CASE(Bad165) goto badOpcode;
@@ -1120,7 +1174,7 @@ nullReceiver:
 
 badOpcode:
   // Not an instruction: the program is damaged, so it stops.
-  ip += 4;
+  pc += 4;
   rt.stopFlag = true;
   RAISE(kErrInternal);
 
@@ -1136,13 +1190,12 @@ finished:
 #undef SPILL
 #undef FILL
 #undef COLD
-#undef LD
-#undef ST
-#undef SLOT
 #undef OP1
 #undef OP2
 #undef OP3
-#undef POP
+#undef CODE
+#undef IP_ADDRESS
+#undef JUMP_TO
 #undef PUSH
 #undef RAISE
 #undef RAISE_PENDING
@@ -1150,7 +1203,14 @@ finished:
 #undef CASE
 #undef DISPATCH
 #undef NEXT
+#undef LAND
 }
+
+#undef LD
+#undef ST
+#undef SLOT
+#undef POP
+#undef LOCAL_ADDRESS
 
 }  // namespace
 

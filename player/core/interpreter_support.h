@@ -68,6 +68,10 @@ inline int32_t wrapMul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 inline int32_t wrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+// Integer division and remainder for a non-zero divisor; the smallest int divided by -1 wraps to
+// itself.
+inline int32_t intDiv(int32_t a, int32_t b) { return b == -1 ? wrapNeg(a) : a / b; }
+inline int32_t intMod(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
 inline int32_t shiftLeft(int32_t a, int32_t count) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) << (count & 31));
 }

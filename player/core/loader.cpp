@@ -151,9 +151,9 @@ int32_t loadImage(Runtime& rt, std::span<const uint8_t> image, std::string_view 
   if (!r.ok()) return fail();
 
   start.globals = rt.arena.allocate(start.globalsSize);
-  // Four zero bytes past the code, so that even empty code has a block of its own.
+  // Zero bytes past the code: even empty code has a block of its own.
   start.codeSize = static_cast<uint32_t>(code.size());
-  start.code = rt.arena.allocate(start.codeSize + 4);
+  start.code = rt.arena.allocate(start.codeSize + kCodeTail);
   if (!start.globals || !start.code) return fail();
   rt.arena.write(start.code, code.data(), start.codeSize);
 

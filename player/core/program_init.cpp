@@ -37,6 +37,7 @@ bool initialiseProgram(Runtime& rt, ObjectHandle program, const ProgramStart& st
   t.globalsSize = start.globalsSize;
   t.codeBase = start.code;
   t.codeSize = start.codeSize;
+  rt.arena.watch(start.code, start.codeSize + kCodeTail);
   t.ip = start.code;
   t.selfData = start.globals;
   t.ia = t.ib = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/arena.h"
+#include "core/fast_code.h"
 #include "core/pending_error.h"
 #include "core/resource_table.h"
 #include "core/string_table.h"
@@ -35,6 +36,7 @@ struct Runtime {
   std::unique_ptr<ObjectStore> objects;
 
   TaskState task;  // the program's main task and trap state
+  FastCode fast;   // the decoded form of the task's code the interpreter runs
   PendingError error;
   bool callFailed = false;        // the last call-mode run ended with an untrapped (reported) error
   bool stopFlag = false;

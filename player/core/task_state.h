@@ -19,6 +19,10 @@ enum TaskFlags : uint32_t {
   kTaskLatentWaiting = 1u << 3,
 };
 
+// Zero bytes the loader puts after the code, inside the code's block: the operands of an instruction
+// that starts inside the code are always inside the block.
+constexpr uint32_t kCodeTail = 16;
+
 struct TaskState {
   uint32_t flags = 0;
   std::vector<std::string> sourceFiles;  // 1-based file index of the line markers

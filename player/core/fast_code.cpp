@@ -1,0 +1,242 @@
+#include "core/fast_code.h"
+
+#include <cstring>
+
+#include "core/arena.h"
+#include "core/task_state.h"
+
+namespace vespra {
+
+namespace {
+
+constexpr bool fastRunsOpcode(uint32_t op) {
+  switch (op) {
+#define VESPRA_FAST_CASE(id) case kOp##id:
+    VESPRA_FAST_OPS(VESPRA_FAST_CASE)
+#undef VESPRA_FAST_CASE
+    return true;
+    default:
+      return false;
+  }
+}
+
+int32_t word(const uint8_t* code, uint32_t offset) {
+  int32_t v;
+  std::memcpy(&v, code + offset, 4);
+  return v;
+}
+
+// Opcode -> fused kind, per family (0: that opcode does not fuse so).
+struct FusionTables {
+  uint16_t liB[kOpcodeCount]{}, lfB[kOpcodeCount]{}, popB[kOpcodeCount]{}, popFb[kOpcodeCount]{};
+  uint16_t jz[kOpcodeCount]{}, jnz[kOpcodeCount]{};
+  uint16_t liBJz[kOpcodeCount]{}, liBJnz[kOpcodeCount]{}, lfBJz[kOpcodeCount]{}, lfBJnz[kOpcodeCount]{};
+};
+
+constexpr FusionTables makeFusionTables() {
+  FusionTables t;
+#define VESPRA_INT_BINARY(p, id, s) t.liB[kOp##id] = kFastLiB##id, t.popB[kOp##id] = kFastPopB##id;
+#define VESPRA_FLOAT_BINARY(p, id, s) t.lfB[kOp##id] = kFastLfB##id, t.popFb[kOp##id] = kFastPopFb##id;
+#define VESPRA_COMPARE(p, id, s) t.jz[kOp##id] = kFast##id##Jz, t.jnz[kOp##id] = kFast##id##Jnz;
+#define VESPRA_INT_COMPARE(p, id, s) t.liBJz[kOp##id] = kFastLiB##id##Jz, t.liBJnz[kOp##id] = kFastLiB##id##Jnz;
+#define VESPRA_FLOAT_COMPARE(p, id, s) t.lfBJz[kOp##id] = kFastLfB##id##Jz, t.lfBJnz[kOp##id] = kFastLfB##id##Jnz;
+  VESPRA_FAST_INT_BINARY(VESPRA_INT_BINARY, , )
+  VESPRA_FAST_FLOAT_BINARY(VESPRA_FLOAT_BINARY, , )
+  VESPRA_FAST_INT_COMPARES(VESPRA_COMPARE, , )
+  VESPRA_FAST_FLOAT_COMPARES(VESPRA_COMPARE, , )
+  VESPRA_FAST_INT_COMPARES(VESPRA_INT_COMPARE, , )
+  VESPRA_FAST_FLOAT_COMPARES(VESPRA_FLOAT_COMPARE, , )
+#undef VESPRA_INT_BINARY
+#undef VESPRA_FLOAT_BINARY
+#undef VESPRA_COMPARE
+#undef VESPRA_INT_COMPARE
+#undef VESPRA_FLOAT_COMPARE
+  return t;
+}
+
+constexpr FusionTables kFusion = makeFusionTables();
+
+uint16_t fused(const uint16_t (&table)[kOpcodeCount], uint32_t op) { return op < kOpcodeCount ? table[op] : 0; }
+
+// Fills o for the instruction (or fused sequence) at `at`, which starts inside the code; answers the
+// bytes of code it covers, or 0 when the fast loop does not run the instruction. Every instruction
+// of a sequence must start inside the code; their operands are then inside the code's block.
+uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) {
+  const auto opAt = [&](uint32_t offset) {
+    return offset < limit ? static_cast<uint32_t>(word(code, offset)) : ~0u;
+  };
+  // A jump at offset `jump` from the record's start.
+  const auto branch = [&](uint16_t kind, uint32_t jump) {
+    o.kind = kind;
+    o.b = static_cast<int32_t>(jump);
+    o.targetPc = at + jump + 8 + static_cast<uint32_t>(word(code, at + jump + 4));
+    return jump + 8;
+  };
+  const uint32_t op = opAt(at);
+  const uint32_t next = opAt(at + 4), afterConstant = opAt(at + 8);
+  switch (op) {
+    case kOpLocal: {
+      o.a = word(code, at + 4);
+      const uint32_t step = opAt(at + 12);
+      if (afterConstant == kOpLdA && (step == kOpIncA || step == kOpDecA) && opAt(at + 16) == kOpLocal &&
+          word(code, at + 20) == o.a && opAt(at + 24) == kOpStA) {
+        o.kind = step == kOpIncA ? kFastLocalInc : kFastLocalDec;
+        return 28;
+      }
+      switch (afterConstant) {
+        case kOpLdA: o.kind = kFastLocalLdA; break;
+        case kOpStA: o.kind = kFastLocalStA; break;
+        case kOpLdfA: o.kind = kFastLocalLdfA; break;
+        case kOpStfA: o.kind = kFastLocalStfA; break;
+        case kOpLdifA: o.kind = kFastLocalLdifA; break;
+        default: o.kind = kOpLocal;
+      }
+      return o.kind == kOpLocal ? 8 : 12;
+    }
+    case kOpLiB:
+    case kOpLfB: {
+      o.a = word(code, at + 4);
+      const bool integer = op == kOpLiB;
+      const uint32_t jump = opAt(at + 12);
+      const uint16_t jz = fused(integer ? kFusion.liBJz : kFusion.lfBJz, afterConstant);
+      const uint16_t jnz = fused(integer ? kFusion.liBJnz : kFusion.lfBJnz, afterConstant);
+      if (jz && jump == kOpJz) return branch(jz, 12);
+      if (jnz && jump == kOpJnz) return branch(jnz, 12);
+      if (const uint16_t k = fused(integer ? kFusion.liB : kFusion.lfB, afterConstant)) {
+        o.kind = k;
+        return 12;
+      }
+      // A constant divisor other than 0 cannot fail.
+      if (integer && o.a != 0 && (afterConstant == kOpMod || afterConstant == kOpDiv)) {
+        o.kind = afterConstant == kOpMod ? kFastLiBMod : kFastLiBDiv;
+        return 12;
+      }
+      o.kind = static_cast<uint16_t>(op);
+      return 8;
+    }
+    case kOpPopB:
+    case kOpPopFb:
+      if (const uint16_t k = fused(op == kOpPopB ? kFusion.popB : kFusion.popFb, next)) {
+        o.kind = k;
+        return 8;
+      }
+      break;
+    case kOpLiA:
+      if (afterConstant == kOpPushA) {
+        o.a = word(code, at + 4);
+        o.kind = kFastLiAPushA;
+        return 12;
+      }
+      break;
+    case kOpPushA:
+    case kOpPushFa: {
+      const bool integer = op == kOpPushA;
+      if (next == kOpLocal && opAt(at + 12) == (integer ? kOpLdA : kOpLdfA) &&
+          opAt(at + 16) == (integer ? kOpPopB : kOpPopFb)) {
+        o.a = word(code, at + 8);
+        o.kind = integer ? kFastPushALocalLdAPopB : kFastPushFaLocalLdfAPopFb;
+        return 20;
+      }
+      break;
+    }
+    case kOpYield:
+      if (next == kOpJmp) return branch(kFastYieldJmp, 4);
+      break;
+    case kOpJmp:
+    case kOpJz:
+    case kOpJnz:
+      return branch(static_cast<uint16_t>(op), 0);
+    case kOpLine:
+      o.kind = kOpLine;
+      o.a = word(code, at + 8);
+      o.b = word(code, at + 12);
+      return 16;
+    default:
+      if (const uint16_t k = fused(kFusion.jz, op); k && next == kOpJz) return branch(k, 4);
+      if (const uint16_t k = fused(kFusion.jnz, op); k && next == kOpJnz) return branch(k, 4);
+      break;
+  }
+  if (op >= kOpcodeCount || !fastRunsOpcode(op)) return 0;
+  o.kind = static_cast<uint16_t>(op);
+  o.a = word(code, at + 4);
+  return 4u * kOpcodes[op].words;
+}
+
+}  // namespace
+
+void FastCode::reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize) {
+  const bool sameBlock = codeBase == codeBase_ && codeSize == codeSize_ && !entry_.empty();
+  if (sameBlock) {
+    // Code that rewrites itself often: clear only the entries of decoded records, not the table.
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+      const uint32_t n = c + 1 == chunks_.size() ? used_ : kChunk;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t word = chunks_[c][i].pc >> 2;
+        if (word < entry_.size()) entry_[word] = nullptr;
+      }
+    }
+  }
+  writes_ = arena.watchedWrites();
+  codeBase_ = codeBase;
+  codeSize_ = codeSize;
+  limit_ = codeSize >= 4 ? codeSize - 3 : 0;
+  // Decoding reads up to 16 bytes from an instruction start: the code's block must own them, and
+  // the arena must be watching it.
+  enabled_ = handlers_ && codeSize <= kMaxCodeBytes && arena.watching(codeBase, codeSize + kCodeTail);
+  if (!sameBlock || !enabled_) entry_.assign(enabled_ ? codeSize / 4 + 1 : 0, nullptr);
+  chunks_.clear();
+  used_ = kChunk;
+  records_ = 0;
+}
+
+FastOp* FastCode::enter(const Arena& arena, const uint8_t* code, VmAddr codeBase, uint32_t codeSize,
+                        uint32_t pc) {
+  if (arena.watchedWrites() != writes_ || codeBase != codeBase_ || codeSize != codeSize_)
+    reset(arena, codeBase, codeSize);
+  return at(code, pc);
+}
+
+FastOp* FastCode::at(const uint8_t* code, uint32_t pc) {
+  if (!enabled_ || pc >= limit_ || (pc & 3u)) return nullptr;
+  if (FastOp* f = entry_[pc >> 2]) return f;
+  return decode(code, pc);
+}
+
+FastOp* FastCode::room(uint32_t records) {
+  if (used_ + records > kChunk) {
+    if (records_ + kChunk > kMaxRecords) return nullptr;
+    chunks_.push_back(std::make_unique<FastOp[]>(kChunk));
+    records_ += kChunk;
+    used_ = 0;
+  }
+  return &chunks_.back()[used_];
+}
+
+// Decodes the straight run of instructions from pc: up to the first unconditional jump, the first
+// instruction the fast loop does not run (an exit record), or kMaxRun records.
+FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
+  FastOp* const first = room(kMaxRun);
+  if (!first) {
+    enabled_ = false;  // full: the plain loop runs everything until the code changes
+    return nullptr;
+  }
+  FastOp* o = first;
+  uint32_t at = pc;
+  for (uint32_t n = 1;; ++n, ++o) {
+    *o = FastOp{};
+    o->pc = at;
+    const bool inside = at < limit_ && n < kMaxRun;
+    const uint32_t length = inside ? decodeOne(code, limit_, at, *o) : 0;
+    if (!length) o->kind = kFastExit;
+    o->handler = handlers_[o->kind];
+    // An exit that only ends a long run does not make pc a slow instruction.
+    if (inside && !entry_[at >> 2]) entry_[at >> 2] = o;
+    if (o->kind == kFastExit || o->kind == kOpJmp || o->kind == kFastYieldJmp) break;
+    at += length;
+  }
+  used_ += static_cast<uint32_t>(o - first) + 1;
+  return first;
+}
+
+
+}  // namespace vespra

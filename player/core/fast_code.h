@@ -1,0 +1,128 @@
+// The decoded form of the program's code that the interpreter's fast loop runs: one record per
+// instruction (or per fused pair), with the operands unpacked and jump targets linked once taken.
+//
+// It is only a cache of the code block in the arena. The arena counts every write into that block
+// (see Arena::watch), and the cache is thrown away whenever the count moved, so a script that
+// rewrites its own code runs the new code. The fast loop runs only instructions that call nothing
+// out of the interpreter; anything else ends a decoded run with an exit record, and the plain loop
+// runs it from the code block itself.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/opcodes.h"
+#include "core/types.h"
+
+namespace vespra {
+
+class Arena;
+
+// The instructions the fast loop runs itself (each also has a record kind of its own number).
+#define VESPRA_FAST_OPS(X)                                                                        \
+  X(Line) X(Yield) X(Jmp) X(Jz) X(Jnz) X(Nop) X(Drop) X(PushAr) X(PeekAr) X(PopAr) X(Glob)        \
+  X(Field) X(Local) X(Stk) X(Deref) X(PushA) X(PushB) X(PopA) X(PopB) X(Ar2A) X(LiA) X(LiA2)       \
+  X(LiB) X(LdA) X(LdB) X(BoolA) X(StA) X(StB) X(BtoA) X(AtoB) X(Swap) X(F2iA) X(F2iB) X(NegA)      \
+  X(NegB) X(NotA) X(NotB) X(IncA) X(IncB) X(DecA) X(DecB) X(AbsA) X(SgnA) X(Add) X(Sub) X(Mod)     \
+  X(Mul) X(Div) X(Shl) X(Shr) X(ShlI) X(ShrI) X(Eq) X(Ne) X(Lt) X(Le) X(Gt) X(Ge) X(BitAnd)        \
+  X(BitOr) X(BitXor) X(LNot) X(LAnd) X(LOr) X(LXor) X(LfA) X(LfB) X(LdfA) X(LdifA) X(LdfB)         \
+  X(LdifB) X(StfA) X(StfB) X(Fb2Fa) X(Fa2Fb) X(FSwap) X(PushFa) X(PushFb) X(PopFa) X(PopFb)        \
+  X(I2fA) X(I2fB) X(FNegA) X(FNegB) X(FIncA) X(FIncB) X(FDecA) X(FDecB) X(FAbs) X(FSgn) X(FAdd)    \
+  X(FSub) X(FMul) X(FDiv) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) X(FGe) X(Self)
+
+// Binary instructions that cannot fail, in families the decoder fuses with what usually surrounds
+// them. The lists pass a prefix and a suffix through to X, to name fused kinds.
+#define VESPRA_FAST_INT_COMPARES(X, p, s) X(p, Eq, s) X(p, Ne, s) X(p, Lt, s) X(p, Le, s) X(p, Gt, s) X(p, Ge, s)
+#define VESPRA_FAST_INT_BINARY(X, p, s)                                                        \
+  X(p, Add, s) X(p, Sub, s) X(p, Mul, s) X(p, Shl, s) X(p, Shr, s) X(p, BitAnd, s) X(p, BitOr, s) \
+  X(p, BitXor, s) VESPRA_FAST_INT_COMPARES(X, p, s)
+#define VESPRA_FAST_FLOAT_COMPARES(X, p, s) \
+  X(p, FEq, s) X(p, FNe, s) X(p, FLt, s) X(p, FLe, s) X(p, FGt, s) X(p, FGe, s)
+#define VESPRA_FAST_FLOAT_BINARY(X, p, s) X(p, FAdd, s) X(p, FSub, s) X(p, FMul, s) VESPRA_FAST_FLOAT_COMPARES(X, p, s)
+
+// Record kinds past the opcodes: sequences a compiler emits all the time, run as one record.
+//   LocalLdA ...     a local's address and the load or store through it
+//   LocalInc/Dec     local n, lda, inca/deca, local n, sta
+//   LiAPushA         a constant pushed
+//   PushALocalLdAPopB, PushFaLocalLdfAPopFb   push, load a local, pop the pushed value into B
+//   YieldJmp         the end of a loop
+//   LiB<op>, LfB<op>, PopB<op>, PopFb<op>     a binary instruction with its right operand
+//   <compare>Jz/Jnz, LiB<compare>Jz/Jnz, LfB<compare>Jz/Jnz   a compare and the branch on it
+#define VESPRA_FAST_FUSED(X)                                                                      \
+  X(, LocalLdA, ) X(, LocalStA, ) X(, LocalLdfA, ) X(, LocalStfA, ) X(, LocalLdifA, )               \
+  X(, LocalInc, ) X(, LocalDec, ) X(, LiAPushA, ) X(, PushALocalLdAPopB, )                          \
+  X(, PushFaLocalLdfAPopFb, ) X(, YieldJmp, ) X(, LiBMod, ) X(, LiBDiv, )                           \
+  VESPRA_FAST_INT_BINARY(X, LiB, ) VESPRA_FAST_INT_BINARY(X, PopB, )                                \
+  VESPRA_FAST_FLOAT_BINARY(X, LfB, ) VESPRA_FAST_FLOAT_BINARY(X, PopFb, )                           \
+  VESPRA_FAST_INT_COMPARES(X, , Jz) VESPRA_FAST_INT_COMPARES(X, , Jnz)                              \
+  VESPRA_FAST_FLOAT_COMPARES(X, , Jz) VESPRA_FAST_FLOAT_COMPARES(X, , Jnz)                          \
+  VESPRA_FAST_INT_COMPARES(X, LiB, Jz) VESPRA_FAST_INT_COMPARES(X, LiB, Jnz)                        \
+  VESPRA_FAST_FLOAT_COMPARES(X, LfB, Jz) VESPRA_FAST_FLOAT_COMPARES(X, LfB, Jnz)
+
+enum FastKind : uint16_t {
+  kFastBeforeFused = kOpcodeCount - 1,
+#define VESPRA_FAST_KIND(p, id, s) kFast##p##id##s,
+  VESPRA_FAST_FUSED(VESPRA_FAST_KIND)
+#undef VESPRA_FAST_KIND
+  kFastExit,  // not run here: the plain loop runs the instruction at pc
+  kFastKindCount
+};
+
+struct FastOp {
+  const void* handler = nullptr;  // the fast loop's label for the kind
+  FastOp* target = nullptr;       // jumps: the target's record, linked when first taken
+  uint32_t pc = 0;                // code offset of the (first) instruction
+  uint32_t targetPc = 0;          // jumps: code offset of the target
+  int32_t a = 0;                  // the first operand (a constant, a local, a line)
+  int32_t b = 0;                  // line markers: the file; jumps: offset of the jump from pc
+  uint16_t kind = kFastExit;
+};
+
+class FastCode {
+ public:
+  // Code blocks larger than this run in the plain loop only (the lookup table is 2 words a word).
+  static constexpr uint32_t kMaxCodeBytes = 16u << 20;
+  static constexpr uint32_t kMaxRun = 256;          // records in one decoded run, exit included
+  static constexpr uint32_t kLongestRecord = 28;    // bytes of code in one record (LocalInc)
+  static constexpr uint32_t kChunk = 8192;          // records per storage chunk
+  static constexpr uint32_t kMaxRecords = 1u << 20;
+
+  // The fast loop's label for each record kind, once, before any decoding.
+  void setHandlers(const void* const* handlers) { handlers_ = handlers; }
+  bool hasHandlers() const { return handlers_ != nullptr; }
+
+  // The record at code offset pc, when the cache is current for `writes` (the arena's count of
+  // writes into the code) and has decoded pc; null otherwise.
+  FastOp* find(uint64_t writes, uint32_t pc) const {
+    if (writes != writes_ || pc >= limit_ || (pc & 3u)) return nullptr;
+    return entry_[pc >> 2];
+  }
+  // Whether enter() may find a record: the code changed since the last look, or decoding is on.
+  bool mayEnter(uint64_t writes) const { return writes != writes_ || enabled_; }
+
+  // Makes the cache current for the code block (dropping every record when the code was written or
+  // replaced) and returns the record at pc, decoding as needed. Null: run pc in the plain loop.
+  FastOp* enter(const Arena& arena, const uint8_t* code, VmAddr codeBase, uint32_t codeSize, uint32_t pc);
+
+  // The record at pc in the current cache, decoding as needed (never drops records). Null: run pc
+  // in the plain loop.
+  FastOp* at(const uint8_t* code, uint32_t pc);
+
+ private:
+  void reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize);
+  FastOp* decode(const uint8_t* code, uint32_t pc);
+  FastOp* room(uint32_t records);
+
+  const void* const* handlers_ = nullptr;
+  bool enabled_ = false;
+  uint64_t writes_ = ~uint64_t{0};
+  VmAddr codeBase_ = 0;
+  uint32_t codeSize_ = 0;
+  uint32_t limit_ = 0;                   // instructions start at offsets below this
+  std::vector<FastOp*> entry_;           // per code word: its record, or null (not decoded)
+  std::vector<std::unique_ptr<FastOp[]>> chunks_;
+  uint32_t used_ = kChunk;               // records used in the last chunk
+  uint32_t records_ = 0;
+};
+
+}  // namespace vespra
