@@ -2,8 +2,9 @@
 // under a bounded instruction budget. The property: no input crashes, hangs, or touches memory outside
 // the arena (ASan and UBSan watch).
 //
-// The first byte picks the form of the rest: even, a packed file as it lies on disk; odd, an unpacked
-// image that is packed here first, so that mutations reach the records and the code past the checksum.
+// The first byte picks the form of the rest: bit 0 clear, a packed file as it lies on disk; set, an
+// unpacked image that is packed here first, so that mutations reach the records and the code past the
+// checksum. Bit 1 set runs the code with the plain loop only, so that both loops are fuzzed.
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove(scratchPath().c_str());
   if (program <= 0) return 0;
   rt.program = static_cast<vespra::ObjectHandle>(program);
+  vespra::setFastLoop(!(data[0] & 2));
   vespra::setInstructionBudget(20000);
   vespra::run(rt, rt.program, 0, 0, 0);
   vespra::setInstructionBudget(UINT64_MAX);
+  vespra::setFastLoop(true);
   return 0;
 }

@@ -145,7 +145,13 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     case kOpJmp:
     case kOpJz:
     case kOpJnz:
+    case kOpCall:
       return branch(static_cast<uint16_t>(op), 0);
+    case kOpCallX:  // class, then the target
+      o.kind = kOpCallX;
+      o.a = word(code, at + 4);
+      o.targetPc = at + 12 + static_cast<uint32_t>(word(code, at + 8));
+      return 12;
     case kOpLine:
       o.kind = kOpLine;
       o.a = word(code, at + 8);
@@ -182,7 +188,8 @@ void FastCode::reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize) {
   limit_ = codeSize >= 4 ? codeSize - 3 : 0;
   // Decoding reads up to 16 bytes from an instruction start: the code's block must own them, and
   // the arena must be watching it.
-  enabled_ = handlers_ && codeSize <= kMaxCodeBytes && arena.watching(codeBase, codeSize + kCodeTail);
+  enabled_ = allowed_ && handlers_ && codeSize <= kMaxCodeBytes && arena.watching(codeBase, codeSize + kCodeTail);
+  if (!enabled_) limit_ = 0;  // find() answers nothing
   if (!sameBlock || !enabled_) entry_.assign(enabled_ ? codeSize / 4 + 1 : 0, nullptr);
   chunks_.clear();
   used_ = kChunk;
@@ -231,7 +238,7 @@ FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
     o->handler = handlers_[o->kind];
     // An exit that only ends a long run does not make pc a slow instruction.
     if (inside && !entry_[at >> 2]) entry_[at >> 2] = o;
-    if (o->kind == kFastExit || o->kind == kOpJmp || o->kind == kFastYieldJmp) break;
+    if (o->kind == kFastExit || o->kind == kOpJmp || o->kind == kFastYieldJmp || o->kind == kOpRet) break;
     at += length;
   }
   used_ += static_cast<uint32_t>(o - first) + 1;

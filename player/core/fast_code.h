@@ -28,7 +28,8 @@ class Arena;
   X(BitOr) X(BitXor) X(LNot) X(LAnd) X(LOr) X(LXor) X(LfA) X(LfB) X(LdfA) X(LdifA) X(LdfB)         \
   X(LdifB) X(StfA) X(StfB) X(Fb2Fa) X(Fa2Fb) X(FSwap) X(PushFa) X(PushFb) X(PopFa) X(PopFb)        \
   X(I2fA) X(I2fB) X(FNegA) X(FNegB) X(FIncA) X(FIncB) X(FDecA) X(FDecB) X(FAbs) X(FSgn) X(FAdd)    \
-  X(FSub) X(FMul) X(FDiv) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) X(FGe) X(Self)
+  X(FSub) X(FMul) X(FDiv) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) X(FGe) X(Self) X(Call)  \
+  X(CallX) X(DCall) X(Ret)
 
 // Binary instructions that cannot fail, in families the decoder fuses with what usually surrounds
 // them. The lists pass a prefix and a suffix through to X, to name fused kinds.
@@ -90,6 +91,8 @@ class FastCode {
   // The fast loop's label for each record kind, once, before any decoding.
   void setHandlers(const void* const* handlers) { handlers_ = handlers; }
   bool hasHandlers() const { return handlers_ != nullptr; }
+  // Process-wide: whether code may be decoded at all (see setFastLoop).
+  static void allow(bool on) { allowed_ = on; }
 
   // The record at code offset pc, when the cache is current for `writes` (the arena's count of
   // writes into the code) and has decoded pc; null otherwise.
@@ -107,12 +110,15 @@ class FastCode {
   // The record at pc in the current cache, decoding as needed (never drops records). Null: run pc
   // in the plain loop.
   FastOp* at(const uint8_t* code, uint32_t pc);
+  // The same without decoding, for the fast loop itself (null: not decoded).
+  FastOp* decoded(uint32_t pc) const { return pc < limit_ && !(pc & 3u) ? entry_[pc >> 2] : nullptr; }
 
  private:
   void reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize);
   FastOp* decode(const uint8_t* code, uint32_t pc);
   FastOp* room(uint32_t records);
 
+  static inline bool allowed_ = true;
   const void* const* handlers_ = nullptr;
   bool enabled_ = false;
   uint64_t writes_ = ~uint64_t{0};

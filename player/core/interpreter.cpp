@@ -51,6 +51,7 @@ struct DepthGuard {
 
 void setInstructionBudget(uint64_t transfers) { gBudget = transfers; }
 uint64_t instructionBudget() { return gBudget; }
+void setFastLoop(bool on) { FastCode::allow(on); }
 
 namespace {
 
@@ -206,7 +207,7 @@ constexpr uint32_t instructionBytes(uint32_t op) { return 4u * kOpcodes[op].word
 #define OP_BODY_Nop (void)0
 #define OP_BODY_PeekAr ar = sp > 0 ? static_cast<VmAddr>(LD(SLOT(sp))) : 0
 #define OP_BODY_PopAr ar = static_cast<VmAddr>(POP())
-#define OP_BODY_Glob ar = globals + static_cast<uint32_t>(OPA)
+#define OP_BODY_Glob ar = rt.task.globals + static_cast<uint32_t>(OPA)
 #define OP_BODY_Field ar = selfData + static_cast<uint32_t>(OPA)
 #define OP_BODY_Stk ar = stk + 4u * (static_cast<uint32_t>(sp) + static_cast<uint32_t>(OPA))
 #define OP_BODY_Deref if (ar) ar = static_cast<VmAddr>(LD(ar))
@@ -338,16 +339,19 @@ constexpr uint32_t instructionBytes(uint32_t op) { return 4u * kOpcodes[op].word
     return false;
   }
   uint8_t* const base = rt.arena.base();
-  const VmAddr globals = rt.task.globals;
-  const VmAddr codeBase = rt.task.codeBase;
-  const uint8_t* const code = base + codeBase;
+  // The code block's address and the globals are read where used (rarely), to leave the machine
+  // registers to the hot values.
   FastCode& fast = rt.fast;
   VmAddr ar = R.ar;
   int32_t ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp;
   double fa = R.fa, fb = R.fb;
-  const VmAddr selfData = R.selfData;
-  const ObjectHandle self = R.self;
-  int32_t countdown = R.countdown;
+  VmAddr selfData = R.selfData;
+  ObjectHandle self = R.self;
+  ObjectStore& objects = *rt.objects;
+  VmAddr newData = 0;
+  // Outside task mode yield does nothing: a countdown that never runs out in practice (and if it
+  // does, the plain loop's yield still does nothing).
+  int32_t countdown = taskMode ? R.countdown : INT32_MAX;
   uint32_t resume = 0;
   bool finish = false;
   goto* fo->handler;
@@ -405,10 +409,8 @@ F_Line:
   R.file = fo->b;
   FNEXT();
 F_Yield:
-  if (taskMode) {
-    if (countdown <= 1) FEXIT();  // the slice ends here: the plain loop runs the step
-    --countdown;
-  }
+  if (countdown <= 1) FEXIT();  // the slice ends here: the plain loop runs the step
+  --countdown;
   FNEXT();
 F_Jz:
   if (ia != 0) FNEXT();
@@ -424,10 +426,11 @@ fastTaken:
     finish = true;
     goto leave;
   }
+fastTakenLinked:
   if (!fo->target) {
     // First time taken: look the target up (decoding it if need be; records never move).
     FastOp* const from = const_cast<FastOp*>(fo);
-    FastOp* const to = fast.at(code, from->targetPc);
+    FastOp* const to = fast.at(base + rt.task.codeBase, from->targetPc);
     if (!to) {
       resume = from->targetPc;
       goto leave;
@@ -487,10 +490,8 @@ F_PushFaLocalLdfAPopFb: {
   FNEXT();
 }
 F_YieldJmp:
-  if (taskMode) {
-    if (countdown <= 1) FEXIT();
-    --countdown;
-  }
+  if (countdown <= 1) FEXIT();
+  --countdown;
   goto fastTaken;
 F_LiBMod:  // the decoder fuses only a divisor other than 0
   ib = fo->a;
@@ -569,8 +570,73 @@ F_FDiv:
 F_Exit:
   FEXIT();
 
+  // Script calls and returns; anything else about a call (native methods, errors, the end of a
+  // call-mode run) is the plain loop's.
+F_Call:
+  if (!liveObject(objects, ia)) FEXIT();
+  newData = objects.data(static_cast<ObjectHandle>(ia));
+  goto fastCall;
+F_CallX:
+  if (!liveObject(objects, ia)) FEXIT();
+  newData = fo->a > 0 ? objects.data(static_cast<ObjectHandle>(ia)) : 0;
+  goto fastCall;
+F_DCall: {
+  if (!liveObject(objects, ia)) FEXIT();
+  const MethodEntry* e = methodEntry(rt, objects.classOf(static_cast<ObjectHandle>(ia)), fo->a);
+  if (!e || e->kind != kHandlerScript) FEXIT();
+  newData = objects.data(static_cast<ObjectHandle>(ia));
+  if (sp + 4 >= kStackSlots) FEXIT();
+  if (--gBudget == 0) goto fastSpent;
+  // The target comes from the class, not the code: look it up each time.
+  const uint32_t length = 8;
+  ST(SLOT(sp + 1), fp);
+  ST(SLOT(sp + 2), static_cast<int32_t>(self));
+  ST(SLOT(sp + 3), static_cast<int32_t>(selfData));
+  ST(SLOT(sp + 4), static_cast<int32_t>(rt.task.codeBase + fo->pc + length));
+  sp += 4;
+  fp = sp;
+  self = static_cast<ObjectHandle>(ia);
+  selfData = newData;
+  resume = e->handler - rt.task.codeBase;
+  goto fastLand;
+}
+fastCall: {
+  if (sp + 4 >= kStackSlots) FEXIT();
+  if (--gBudget == 0) goto fastSpent;
+  const uint32_t length = fo->kind == kOpCallX ? 12 : 8;
+  ST(SLOT(sp + 1), fp);
+  ST(SLOT(sp + 2), static_cast<int32_t>(self));
+  ST(SLOT(sp + 3), static_cast<int32_t>(selfData));
+  ST(SLOT(sp + 4), static_cast<int32_t>(rt.task.codeBase + fo->pc + length));
+  sp += 4;
+  fp = sp;
+  self = static_cast<ObjectHandle>(ia);
+  selfData = newData;
+  goto fastTakenLinked;
+}
+F_Ret:
+  if (sp <= 0 || LD(SLOT(sp)) == 0) FEXIT();  // the end of a call-mode run
+  if (--gBudget == 0) goto fastSpent;
+  resume = static_cast<uint32_t>(POP()) - rt.task.codeBase;
+  selfData = static_cast<VmAddr>(POP());
+  self = static_cast<ObjectHandle>(POP());
+  fp = POP();
+fastLand: {
+  // A transfer whose target is known only now: go on where it landed, decoded or not.
+  const FastOp* to = fast.decoded(resume);
+  if (!to) to = fast.at(base + rt.task.codeBase, resume);
+  if (!to) goto leave;
+  fo = to;
+  goto* fo->handler;
+}
+fastSpent:
+  resume = fo->pc;
+  rt.stopFlag = true;
+  finish = true;
+  goto leave;
+
 leave:
-  R.ip = codeBase + resume;
+  R.ip = rt.task.codeBase + resume;
   R.ar = ar;
   R.ia = ia;
   R.ib = ib;
@@ -578,7 +644,9 @@ leave:
   R.fp = fp;
   R.fa = fa;
   R.fb = fb;
-  R.countdown = countdown;
+  if (taskMode) R.countdown = countdown;
+  R.self = self;
+  R.selfData = selfData;
   return finish;
 #undef OPA
 #undef FNEXT
@@ -590,7 +658,6 @@ leave:
 
 void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
   uint8_t* const base = rt.arena.base();
-  const VmAddr globals = rt.task.globals;
   const VmAddr codeBase = rt.task.codeBase;
   // IP is kept as an offset into the code block (PC), which makes the bounds check one compare and
   // fetches straight from the block. An instruction word may start at PC in [0, codeLimit); the

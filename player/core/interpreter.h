@@ -35,4 +35,9 @@ int32_t callSpecial(Runtime& rt, ObjectHandle obj, SpecialRole role, const int32
 void setInstructionBudget(uint64_t transfers);
 uint64_t instructionBudget();
 
+// Whether runs may use the decoded fast loop (the default). Off, every instruction runs from the code
+// block itself, as a reference the tests and the fuzzer compare against. Applies to code decoded
+// from then on (a fresh run time, or code that was written).
+void setFastLoop(bool on);
+
 }  // namespace vespra

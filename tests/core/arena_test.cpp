@@ -136,3 +136,44 @@ TEST(Arena, SurvivesScriptsScribblingOverTheWholeArena) {
     }
   }
 }
+
+TEST(Arena, WritesIntoTheWatchedBlockAreCounted) {
+  Arena a;
+  const VmAddr code = a.allocate(64);
+  const VmAddr other = a.allocate(64);
+  a.watch(code, 64);
+  ASSERT_TRUE(a.watching(code, 64));
+  struct Write {
+    const char* what;
+    VmAddr at;
+    uint32_t bytes;  // 0: a 4-byte store
+    bool counts;
+  };
+  const Write writes[] = {
+      {"store inside", code + 8, 0, true},
+      {"store at the last word", code + 60, 0, true},
+      {"store straddling the start", code - 2, 0, true},
+      {"store just before", code - 4, 0, false},
+      {"store just past the end", code + 64, 0, false},
+      {"store elsewhere", other, 0, false},
+      {"copy ending on the first byte", code - 3, 4, true},
+      {"copy ending just before", code - 4, 4, false},
+      {"copy from the last byte on", code + 63, 8, true},
+      {"copy wrapping at the top", 0xFFFFFFF0u, 32, true},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.what);
+    const uint64_t before = a.watchedWrites();
+    const uint8_t bytes[32] = {};
+    if (w.bytes) a.write(w.at, bytes, w.bytes);
+    else a.storeI32(w.at, 1);
+    EXPECT_EQ(a.watchedWrites() != before, w.counts);
+  }
+  // Freeing another block leaves the watch; freeing (or moving) the watched one ends it for good.
+  a.free(other);
+  EXPECT_TRUE(a.watching(code, 64));
+  const uint64_t before = a.watchedWrites();
+  a.free(code);
+  EXPECT_FALSE(a.watching(code, 64));
+  EXPECT_NE(a.watchedWrites(), before);
+}

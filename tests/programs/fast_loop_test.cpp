@@ -1,0 +1,251 @@
+// The decoded fast loop against the plain loop: the same program run both ways must leave exactly the
+// same state behind (globals, saved IP, stack, boxes, trap), including when a script rewrites its own
+// code while the fast loop is running it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/interpreter.h"
+#include "core/native.h"
+#include "core/opcodes.h"
+#include "core/runtime.h"
+#include "program_harness.h"
+
+namespace vespra::testing {
+namespace {
+
+std::string program(std::string_view code) {
+  return std::string(".name test\n.source main.vss\n.globals 64\n.code\n") + std::string(code);
+}
+
+struct Outcome {
+  std::vector<int32_t> globals;
+  std::vector<std::string> boxes;
+  uint32_t ip = 0;  // saved IP as an offset into the code (0 once ended)
+  int32_t sp = 0, ia = 0, ib = 0;
+  float fa = 0;
+  int32_t trapCode = 0, trapLine = 0;
+  bool stopped = false;
+};
+
+void expectSame(const Outcome& fast, const Outcome& plain) {
+  EXPECT_EQ(fast.globals, plain.globals);
+  EXPECT_EQ(fast.boxes, plain.boxes);
+  EXPECT_EQ(fast.ip, plain.ip);
+  EXPECT_EQ(fast.sp, plain.sp);
+  EXPECT_EQ(fast.ia, plain.ia);
+  EXPECT_EQ(fast.ib, plain.ib);
+  EXPECT_EQ(fast.fa, plain.fa);
+  EXPECT_EQ(fast.trapCode, plain.trapCode);
+  EXPECT_EQ(fast.trapLine, plain.trapLine);
+  EXPECT_EQ(fast.stopped, plain.stopped);
+}
+
+class FastLoopSetting {
+ public:
+  explicit FastLoopSetting(bool on) { setFastLoop(on); }
+  ~FastLoopSetting() { setFastLoop(true); }
+};
+
+// Runs the program in a fresh run time with the fast loop on or off; `prepare` may bind natives.
+template <typename Prepare>
+Outcome runWith(bool fast, const std::string& text, uint64_t budget, Prepare prepare) {
+  const FastLoopSetting setting(fast);
+  ProgramHarness h;
+  Outcome o;
+  if (!h.load(text)) {
+    ADD_FAILURE() << h.error();
+    return o;
+  }
+  prepare(h);
+  setInstructionBudget(budget);
+  h.run();
+  setInstructionBudget(UINT64_MAX);
+  for (uint32_t offset = 0; offset < 64; offset += 4) o.globals.push_back(h.global(offset));
+  o.boxes = h.boxes();
+  const TaskState& t = h.rt().task;
+  o.ip = t.ip ? t.ip - t.codeBase : 0;
+  o.sp = t.sp;
+  o.ia = t.ia;
+  o.ib = t.ib;
+  o.fa = static_cast<float>(t.fa);
+  o.trapCode = h.trap().code;
+  o.trapLine = h.trap().line;
+  o.stopped = h.rt().stopFlag;
+  return o;
+}
+
+// Runs both ways, expects the same outcome and answers it.
+Outcome runBothWays(const std::string& text, uint64_t budget = UINT64_MAX) {
+  const auto none = [](ProgramHarness&) {};
+  const Outcome plain = runWith(false, text, budget, none);
+  const Outcome fast = runWith(true, text, budget, none);
+  expectSame(fast, plain);
+  return fast;
+}
+
+// A loop over i from -7 to 24 through every integer family the decoder fuses: a constant operand
+// (lib + op), a popped operand (popb + op), compare and branch, push/load/pop, increments of a
+// local, the yield and jump at the end. The accumulator lands in global 0.
+std::string integerLoop(const std::string& op) {
+  return program(
+      " line 0 1 1\n reserve 2\n lia -7\n local 1\n sta\n lia 0\n local 2\n sta\n"
+      "loop:\n line 0 2 1\n local 1\n lda\n lib 25\n lt\n jz done\n"
+      " line 0 3 1\n local 1\n lda\n lib 3\n " + op + "\n pusha\n local 2\n lda\n popb\n add\n local 2\n sta\n"
+      " line 0 4 1\n local 1\n lda\n pusha\n lia 11\n popb\n " + op +
+      "\n pusha\n local 2\n lda\n popb\n xor\n local 2\n sta\n"
+      " line 0 5 1\n local 1\n lda\n lib 4\n " + op + "\n jnz skip\n local 2\n lda\n deca\n local 2\n sta\n"
+      "skip:\n line 0 6 1\n local 1\n lda\n inca\n local 1\n sta\n yield\n jmp loop\n"
+      "done:\n line 0 7 1\n local 2\n lda\n glob 0\n sta\n drop 2\n end\n");
+}
+
+TEST(FastLoop, IntegerFamiliesMatchThePlainLoop) {
+  for (const char* op : {"add", "sub", "mul", "shl", "shr", "and", "or", "xor", "eq", "ne", "lt", "le", "gt",
+                         "ge", "mod", "div"}) {
+    SCOPED_TRACE(op);
+    const Outcome o = runBothWays(integerLoop(op));
+    if (std::string(op) == "mod" || std::string(op) == "div") {
+      // 11 mod i fails when i reaches 0, on line 4.
+      ASSERT_EQ(o.boxes.size(), 1u);
+      EXPECT_EQ(o.boxes[0], "Vespra Player: Error 302 in file main.vss at line 4: Division by zero error");
+    } else {
+      EXPECT_TRUE(o.boxes.empty());
+    }
+  }
+  // One worked value: acc = sum((i+3) ^ ...) is easier to state for add with the xor left out, so
+  // check the loop count instead: i ran from -7 to 25.
+  const std::string counting = program(
+      " reserve 1\n lia -7\n local 1\n sta\nloop:\n local 1\n lda\n lib 25\n lt\n jz done\n"
+      " lia 1\n glob 0\n ldb\n add\n sta\n local 1\n lda\n inca\n local 1\n sta\n yield\n jmp loop\n"
+      "done:\n local 1\n lda\n glob 4\n sta\n end\n");
+  const Outcome o = runBothWays(counting);
+  EXPECT_EQ(o.globals[0], 32);
+  EXPECT_EQ(o.globals[1], 25);
+}
+
+TEST(FastLoop, FloatFamiliesMatchThePlainLoop) {
+  for (const char* op : {"fadd", "fsub", "fmul", "fdiv", "feq", "fne", "flt", "fle", "fgt", "fge"}) {
+    SCOPED_TRACE(op);
+    const Outcome o = runBothWays(program(
+        " line 0 1 1\n reserve 2\n lfa 0.0\n local 1\n stfa\n lia 0\n local 2\n sta\n"
+        "loop:\n line 0 2 1\n local 2\n lda\n lib 30\n lt\n jz done\n"
+        " line 0 3 1\n local 2\n ldifa\n lfb 0.75\n " + std::string(op) +
+        "\n pushfa\n local 1\n ldfa\n popfb\n fadd\n local 1\n stfa\n"
+        " line 0 4 1\n local 1\n ldfa\n lfb 5.0\n flt\n jnz skip\n local 1\n ldfa\n lfb 0.5\n fmul\n local 1\n stfa\n"
+        "skip:\n local 1\n ldfa\n finca\n pushfa\n lfa 2.0\n popfb\n " + std::string(op) + "\n glob 8\n stfa\n"
+        " local 2\n lda\n inca\n local 2\n sta\n yield\n jmp loop\n"
+        "done:\n local 1\n ldfa\n glob 0\n stfa\n drop 2\n end\n"));
+    EXPECT_TRUE(o.boxes.empty());
+    EXPECT_NE(o.globals[0], 0);
+  }
+}
+
+// The address of the instruction after `gosub here` ends up in global 8; the loop then adds the
+// constant of `lib 1` (at here + 68, its operand at + 72) to global 0 ten times, and after the
+// fifth time `patch` rewrites that operand to 100.
+std::string selfPatchingLoop(const std::string& patch) {
+  return program(
+      " gosub here\n"
+      "here:\n popa\n glob 8\n sta\n"                 // +0 .. +16
+      " lia 0\n glob 0\n sta\n lia 0\n glob 4\n sta\n"  // +16 .. +56
+      "loop:\n glob 0\n lda\n lib 1\n add\n glob 0\n sta\n"  // lib 1 at +68
+      " glob 4\n lda\n inca\n glob 4\n sta\n"
+      " lib 5\n ne\n jnz skip\n" + patch +
+      "skip:\n glob 4\n lda\n lib 10\n lt\n jnz loop\n end\n");
+}
+
+TEST(FastLoop, CodeWrittenByTheScriptRunsAtOnce) {
+  // Through sta, inside the loop the fast loop runs.
+  const Outcome o = runBothWays(selfPatchingLoop(" glob 8\n lda\n lib 72\n add\n pusha\n popar\n lia 100\n sta\n"));
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_EQ(o.globals[0], 5 * 1 + 5 * 100);
+}
+
+int32_t patchRoutine(NativeCall& c) {
+  // Receives the address of `here` and writes the operand through the arena, as natives do.
+  c.rt.arena.storeI32(static_cast<VmAddr>(c.intArg(1)) + 72, 100);
+  return 0;
+}
+
+TEST(FastLoop, CodeWrittenByANativeRoutineRunsAtOnce) {
+  // A script class whose method 4 is bound to the routine above; the object is in global 12.
+  std::string withObject = selfPatchingLoop(" glob 8\n lda\n pusha\n glob 12\n lda\n ncall 4\n drop 1\n");
+  withObject.insert(withObject.find(" gosub here"), " new probe\n glob 12\n sta\n");
+  withObject.insert(withObject.find(".code"), ".class probe object 8\n.inherit\n.method \":hook()\" native\n.endclass\n");
+  const auto bind = [](ProgramHarness& h) {
+    ClassRecord* c = h.rt().classes->get(h.rt().classes->findByName("probe"));
+    ASSERT_NE(c, nullptr);
+    c->methods[4].kind = kHandlerNative;
+    c->methods[4].handler = NativeRoutineTable::instance().indexOf(patchRoutine);
+  };
+  const Outcome plain = runWith(false, withObject, UINT64_MAX, bind);
+  const Outcome fast = runWith(true, withObject, UINT64_MAX, bind);
+  expectSame(fast, plain);
+  EXPECT_TRUE(fast.boxes.empty());
+  EXPECT_EQ(fast.globals[0], 5 * 1 + 5 * 100);
+}
+
+TEST(FastLoop, RewrittenOpcodeTakesEffect) {
+  // The `add` at here + 76 becomes a `sub` after the fifth pass.
+  const Outcome o = runBothWays(selfPatchingLoop(" glob 8\n lda\n lib 76\n add\n pusha\n popar\n lia " +
+                                                 std::to_string(kOpSub) + "\n sta\n"));
+  EXPECT_EQ(o.globals[0], 5 - 5);
+}
+
+TEST(FastLoop, BudgetStopsAtTheSameInstruction) {
+  // Every kind of taken transfer the fast loop makes, stopped part way through at several budgets.
+  const std::string text = program(
+      " reserve 2\nloop:\n line 0 2 1\n local 1\n lda\n inca\n local 1\n sta\n"
+      " lib 3\n mod\n lib 1\n eq\n jnz odd\n lia 0\n jz tail\n"
+      "odd:\n local 2\n lda\n lib 2\n add\n local 2\n sta\n"
+      "tail:\n local 1\n lda\n glob 0\n sta\n local 2\n lda\n glob 4\n sta\n yield\n jmp loop\n");
+  for (uint64_t budget : {1u, 2u, 3u, 77u, 1000u, 4099u}) {
+    SCOPED_TRACE(budget);
+    const Outcome o = runBothWays(text, budget);
+    EXPECT_TRUE(o.stopped);
+    EXPECT_NE(o.ip, 0u);
+  }
+}
+
+TEST(FastLoop, StackOverflowInsideFusedRecords) {
+  // lia + pusha, and push + load local + pop, run until the stack is full: trapped and untrapped.
+  const char* trapOn = " lia 1\n pusha\n prog\n ncall 6\n drop 1\n";
+  for (const char* body : {" line 0 3 1\n lia 7\n pusha\n", " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n popb\n pusha\n"}) {
+    for (bool trapped : {false, true}) {
+      SCOPED_TRACE(std::string(body) + (trapped ? " trapped" : ""));
+      const Outcome o = runBothWays(program(std::string(trapped ? trapOn : "") + " reserve 1\nloop:\n" + body +
+                                            " glob 0\n lda\n inca\n glob 0\n sta\n lib 2000\n lt\n jnz loop\n end\n"));
+      EXPECT_EQ(o.trapCode, 300);
+      EXPECT_EQ(o.trapLine, 3);
+    }
+  }
+}
+
+TEST(FastLoop, JumpsIntoTheMiddleOfAFusedSequence) {
+  // `mid` is the load of `local 1 / lda`, `pop` the pop of `pusha / local / lda / popb`, `cmp` the
+  // compare of `lib / lt / jz`: each is entered both in sequence and by a jump.
+  const Outcome o = runBothWays(program(
+      " reserve 2\n lia 3\n local 1\n sta\n local 1\n jmp mid\n"
+      "top:\n local 1\nmid:\n lda\n inca\n local 1\n sta\n lib 9\n lt\n jz out\n"
+      " lia 5\n pusha\n local 1\n lda\n jmp pop\n"
+      "pop:\n popb\n add\n glob 0\n ldb\n add\n sta\n"
+      " local 1\n lda\n lib 7\n jmp cmp\ncmp:\n lt\n jz top\n jmp top\n"
+      "out:\n drop 2\n end\n"));
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_NE(o.globals[0], 0);
+}
+
+TEST(FastLoop, UnusualTargetsGoThroughThePlainLoop) {
+  // A jump to an odd address inside the code (it runs whatever the bytes there say) and one past
+  // its end: both loops fail the same way.
+  for (const char* away : {" lia 0\nl: jz 2\n .word 0 0 0\n end\n", " lia 1\nl: jnz 4000\n end\n",
+                           " lia 0\n jz -2\n end\n"}) {
+    SCOPED_TRACE(away);
+    runBothWays(program(away));
+  }
+}
+
+}  // namespace
+}  // namespace vespra::testing
