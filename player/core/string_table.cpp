@@ -13,9 +13,18 @@ uint32_t StringTable::nextCapacity(uint32_t c) {
   return c + c / 4;
 }
 
+// Storage of `blocks` blocks whose first `used` bytes the caller fills; the rest is zeroed here (the
+// bytes are written once, not zeroed and then overwritten: long texts are copied a lot).
+std::unique_ptr<uint8_t[]> StringTable::freshStorage(uint32_t blocks, uint32_t used) {
+  auto fresh = std::make_unique_for_overwrite<uint8_t[]>(size_t{blocks} * 16);
+  std::memset(fresh.get() + used, 0, size_t{blocks} * 16 - used);
+  return fresh;
+}
+
 void StringTable::resizeStorage(Slot& s, uint32_t blocks, bool keep) {
-  auto fresh = std::make_unique<uint8_t[]>(size_t{blocks} * 16);
-  if (keep && s.length) std::memcpy(fresh.get(), s.bytes.get(), s.length);
+  const uint32_t kept = keep ? s.length : 0;
+  auto fresh = freshStorage(blocks, kept);
+  if (kept) std::memcpy(fresh.get(), s.bytes.get(), kept);
   s.bytes = std::move(fresh);
   s.capacity = blocks;
 }
@@ -34,9 +43,9 @@ StringHandle StringTable::createFrom(std::string_view text) {
 
 StringHandle StringTable::copy(StringHandle h) {
   if (!h) return 0;
-  // Copy first: the table may grow (and move its records) while the new slot is taken.
-  const std::string text(get(h));
-  return createFrom(text);
+  // The text stays where it is while the table grows for the new slot: records move, their bytes
+  // do not.
+  return createFrom(get(h));
 }
 
 std::string_view StringTable::get(StringHandle h) const {
@@ -75,7 +84,7 @@ void StringTable::set(StringHandle h, std::string_view text) {
     std::unique_ptr<uint8_t[]> old = std::move(s->bytes);
     uint32_t blocks = 1;
     while (uint64_t{blocks} * 16 < n) blocks = nextCapacity(blocks);
-    s->bytes = std::make_unique<uint8_t[]>(size_t{blocks} * 16);
+    s->bytes = freshStorage(blocks, n);
     s->capacity = blocks;
     std::memcpy(s->bytes.get(), text.data(), n);
     s->length = n;

@@ -53,6 +53,7 @@ class StringTable {
     uint32_t length = 0;
     std::unique_ptr<uint8_t[]> bytes;
   };
+  static std::unique_ptr<uint8_t[]> freshStorage(uint32_t blocks, uint32_t used);
   void resizeStorage(Slot& s, uint32_t blocks, bool keep);
 
   SlotTable<Slot> slots_;
