@@ -29,7 +29,7 @@ class Arena;
   X(LdifB) X(StfA) X(StfB) X(Fb2Fa) X(Fa2Fb) X(FSwap) X(PushFa) X(PushFb) X(PopFa) X(PopFb)        \
   X(I2fA) X(I2fB) X(FNegA) X(FNegB) X(FIncA) X(FIncB) X(FDecA) X(FDecB) X(FAbs) X(FSgn) X(FAdd)    \
   X(FSub) X(FMul) X(FDiv) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) X(FGe) X(Self) X(Call)  \
-  X(CallX) X(DCall) X(Ret)
+  X(CallX) X(DCall) X(Ret) X(GCall) X(NCall)
 
 // Binary instructions that cannot fail, in families the decoder fuses with what usually surrounds
 // them. The lists pass a prefix and a suffix through to X, to name fused kinds.

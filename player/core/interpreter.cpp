@@ -321,11 +321,15 @@ constexpr uint32_t instructionBytes(uint32_t op) { return 4u * kOpcodes[op].word
 #define LOCAL_ADDRESS(n) (stk + 4u * (static_cast<uint32_t>(fp) + static_cast<uint32_t>(n)))
 
 #if VESPRA_COMPUTED_GOTO
+// How the fast loop hands back: the plain loop goes on at R's IP, the run stops (the instruction
+// budget is spent), or a native routine's error is to be raised (IP is past the call).
+enum class FastStop { kContinue, kFinish, kRaisePending };
+
 // The fast loop: runs decoded records from `fo` (no bounds or opcode checks: the decoder made them)
 // until one hands back to the plain loop, with R holding the registers and the IP to go on at.
-// True when the run must stop (the instruction budget is spent). A separate function, so that its
-// few registers all stay in machine registers. Called with null once, to hand over its labels.
-[[gnu::noinline]] bool runFast(Runtime& rt, Regs& R, VmAddr stk, bool taskMode, const FastOp* fo) {
+// A separate function, so that its few registers all stay in machine registers. Called with null
+// once, to hand over its labels.
+[[gnu::noinline]] FastStop runFast(Runtime& rt, Regs& R, VmAddr stk, bool taskMode, const FastOp* fo) {
   static const void* labels[kFastKindCount];
   if (!fo) {
     for (const void*& label : labels) label = &&F_Exit;
@@ -336,7 +340,7 @@ constexpr uint32_t instructionBytes(uint32_t op) { return 4u * kOpcodes[op].word
     VESPRA_FAST_FUSED(FUSED_LABEL)
 #undef FUSED_LABEL
     rt.fast.setHandlers(labels);
-    return false;
+    return FastStop::kContinue;
   }
   uint8_t* const base = rt.arena.base();
   // The code block's address and the globals are read where used (rarely), to leave the machine
@@ -353,7 +357,10 @@ constexpr uint32_t instructionBytes(uint32_t op) { return 4u * kOpcodes[op].word
   // does, the plain loop's yield still does nothing).
   int32_t countdown = taskMode ? R.countdown : INT32_MAX;
   uint32_t resume = 0;
-  bool finish = false;
+  FastStop stop = FastStop::kContinue;
+  // Native calls.
+  bool nativeGlobal = false;
+  uint32_t routine = 0;
   goto* fo->handler;
 
 #define OPA (fo->a)
@@ -423,7 +430,7 @@ fastTaken:
   if (--gBudget == 0) {
     resume = fo->pc + static_cast<uint32_t>(fo->b);  // at the jump, as the plain loop stops
     rt.stopFlag = true;
-    finish = true;
+    stop = FastStop::kFinish;
     goto leave;
   }
 fastTakenLinked:
@@ -629,10 +636,48 @@ fastLand: {
   fo = to;
   goto* fo->handler;
 }
+  // Native routines: the plain loop's convention, without its transitions. The routine may do
+  // anything, run script code included: records are not touched after it unless the code was not
+  // written meanwhile (nothing else drops them).
+F_GCall:
+  nativeGlobal = true;
+  routine = static_cast<uint32_t>(fo->a);
+  goto fastNative;
+F_NCall: {
+  if (!liveObject(objects, ia)) FEXIT();
+  const MethodEntry* e = methodEntry(rt, objects.classOf(static_cast<ObjectHandle>(ia)), fo->a);
+  if (!e || e->kind != kHandlerNative) FEXIT();
+  nativeGlobal = false;
+  routine = e->handler;
+  goto fastNative;
+}
+fastNative: {
+  const uint32_t next = fo->pc + 8;
+  const uint64_t writes = rt.arena.watchedWrites();
+  R.ia = ia;
+  R.fa = fa;
+  R.sp = sp;
+  R.self = self;
+  R.selfData = selfData;
+  int32_t status = 0;
+  if (!invokeNative(rt, R, stk, nativeGlobal, routine, status)) FEXIT();  // nothing was called
+  ia = R.ia;
+  fa = R.fa;
+  if (rt.error.code) {
+    resume = next;
+    stop = FastStop::kRaisePending;
+    goto leave;
+  }
+  if (rt.arena.watchedWrites() != writes) {
+    resume = next;
+    goto leave;
+  }
+  FNEXT();
+}
 fastSpent:
   resume = fo->pc;
   rt.stopFlag = true;
-  finish = true;
+  stop = FastStop::kFinish;
   goto leave;
 
 leave:
@@ -647,7 +692,7 @@ leave:
   if (taskMode) R.countdown = countdown;
   R.self = self;
   R.selfData = selfData;
-  return finish;
+  return stop;
 #undef OPA
 #undef FNEXT
 #undef FEXIT
@@ -771,9 +816,10 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
       COLD(f_ = fast.enter(rt.arena, code, codeBase, rt.task.codeSize, pc));            \
     if (f_ && f_->kind != kFastExit) {                                                  \
       SPILL();                                                                          \
-      const bool stop = runFast(rt, R, stk, taskMode, f_);                              \
+      const FastStop stop = runFast(rt, R, stk, taskMode, f_);                          \
       FILL();                                                                           \
-      if (stop) goto finished;                                                          \
+      if (stop == FastStop::kFinish) goto finished;                                     \
+      if (stop == FastStop::kRaisePending) RAISE_PENDING();                             \
     }                                                                                   \
     DISPATCH();                                                                         \
   } while (0)

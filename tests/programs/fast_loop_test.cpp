@@ -187,6 +187,40 @@ TEST(FastLoop, CodeWrittenByANativeRoutineRunsAtOnce) {
   EXPECT_EQ(fast.globals[0], 5 * 1 + 5 * 100);
 }
 
+int failingCalls = 0;
+int32_t failEveryThirdCall(NativeCall& c) {
+  if (++failingCalls % 3 == 0) c.rt.error.raise(302);
+  else c.returnInt(failingCalls);
+  return 0;
+}
+
+TEST(FastLoop, NativeErrorsInsideTheLoopAreRaisedAfterTheCall) {
+  // A native method called in a loop fails on every third call: untrapped the program ends on that
+  // line; trapped each failure replaces the trap and the loop goes on with the next instruction.
+  const std::string body =
+      " new probe\n glob 12\n sta\n reserve 1\nloop:\n line 0 5 1\n glob 12\n lda\n ncall 4\n"
+      " glob 0\n ldb\n add\n sta\n local 1\n lda\n inca\n local 1\n sta\n lib 10\n lt\n jnz loop\n end\n";
+  const std::string classes = ".class probe object 8\n.inherit\n.method \":hook()\" native\n.endclass\n";
+  for (bool trapped : {false, true}) {
+    SCOPED_TRACE(trapped ? "trapped" : "untrapped");
+    std::string text = program(std::string(trapped ? " lia 1\n pusha\n prog\n ncall 6\n drop 1\n" : "") + body);
+    text.insert(text.find(".code"), classes);
+    const auto bind = [](ProgramHarness& h) {
+      failingCalls = 0;
+      ClassRecord* c = h.rt().classes->get(h.rt().classes->findByName("probe"));
+      ASSERT_NE(c, nullptr);
+      c->methods[4].kind = kHandlerNative;
+      c->methods[4].handler = NativeRoutineTable::instance().indexOf(failEveryThirdCall);
+    };
+    const Outcome plain = runWith(false, text, UINT64_MAX, bind);
+    const Outcome fast = runWith(true, text, UINT64_MAX, bind);
+    expectSame(fast, plain);
+    EXPECT_EQ(fast.trapCode, 302);
+    EXPECT_EQ(fast.trapLine, 5);
+    EXPECT_EQ(fast.boxes.size(), trapped ? 0u : 1u);
+  }
+}
+
 TEST(FastLoop, RewrittenOpcodeTakesEffect) {
   // The `add` at here + 76 becomes a `sub` after the fifth pass.
   const Outcome o = runBothWays(selfPatchingLoop(" glob 8\n lda\n lib 76\n add\n pusha\n popar\n lia " +
