@@ -5,18 +5,28 @@
 // The first byte picks the form of the rest: bit 0 clear, a packed file as it lies on disk; set, an
 // unpacked image that is packed here first, so that mutations reach the records and the code past the
 // checksum. Bit 1 set runs the code with the plain loop only, so that both loops are fuzzed.
+//
+// With VESPRA_FUZZ_COMPARE=1 every input runs with both loops instead (clock stopped, random numbers
+// seeded alike) and any difference in what the program leaves behind aborts: the decoded fast loop
+// must behave exactly like the plain one. Not part of the bounded CI run: a native routine reading the
+// time of day could in principle tell the two runs apart.
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/interpreter.h"
 #include "core/loader.h"
+#include "core/random.h"
 #include "core/runtime.h"
 #include "core/vsx_format.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -33,11 +43,68 @@ bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+// What a run leaves behind that a script or a user could see.
+struct Outcome {
+  std::vector<uint8_t> globals;
+  uint32_t ip = 0;
+  int32_t sp = 0, fp = 0, ia = 0, ib = 0;
+  uint32_t ar = 0;
+  uint32_t fa = 0, fb = 0;  // the bits of the singles, so that a NaN equals itself
+  bool stopped = false;
+  std::vector<std::string> boxes;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::vector<std::string>* gBoxes = nullptr;
+
+// Loads the file and runs its main code under the budget; false when it does not load.
+bool loadAndRun(const std::string& path, bool fast, Outcome* outcome) {
+  vespra::Runtime rt;
+  rt.playerDirectory = "/tmp/";
+  const int32_t program = vespra::loadProgram(rt, path, "one \"two three\"");
+  if (program <= 0) return false;
+  rt.program = static_cast<vespra::ObjectHandle>(program);
+  vespra::setFastLoop(fast);
+  vespra::setInstructionBudget(20000);
+  vespra::run(rt, rt.program, 0, 0, 0);
+  vespra::setInstructionBudget(UINT64_MAX);
+  vespra::setFastLoop(true);
+  if (outcome) {
+    const vespra::TaskState& t = rt.task;
+    outcome->globals.resize(std::min<uint32_t>(t.globalsSize, 1u << 20));
+    rt.arena.read(t.globals, outcome->globals.data(), static_cast<uint32_t>(outcome->globals.size()));
+    outcome->ip = t.ip ? t.ip - t.codeBase : 0;
+    outcome->sp = t.sp;
+    outcome->fp = t.fp;
+    outcome->ia = t.ia;
+    outcome->ib = t.ib;
+    outcome->ar = t.ar;
+    outcome->fa = std::bit_cast<uint32_t>(static_cast<float>(t.fa));
+    outcome->fb = std::bit_cast<uint32_t>(static_cast<float>(t.fb));
+    outcome->stopped = rt.stopFlag;
+  }
+  return true;
+}
+
+bool compareLoops() {
+  static const bool on = [] {
+    const char* v = std::getenv("VESPRA_FUZZ_COMPARE");
+    return v && *v == '1';
+  }();
+  return on;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("VESPRA_HEADLESS", "1", 1);
-  vespra::platform::setMessageBoxSink([](std::string_view, std::string_view, int) {});
+  vespra::platform::setMessageBoxSink([](std::string_view caption, std::string_view text, int) {
+    if (gBoxes) gBoxes->push_back(std::string(caption) + ": " + std::string(text));
+  });
+  if (compareLoops()) {
+    static vespra::platform::ManualCounter stopped;
+    vespra::platform::setCounter(&stopped);
+  }
   return 0;
 }
 
@@ -52,16 +119,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!writeFile(scratchPath(), file.data(), file.size())) return 0;
 
-  vespra::Runtime rt;
-  rt.playerDirectory = "/tmp/";
-  const int32_t program = vespra::loadProgram(rt, scratchPath(), "one \"two three\"");
+  if (!compareLoops()) {
+    loadAndRun(scratchPath(), !(data[0] & 2), nullptr);
+  } else {
+    Outcome plain, fast;
+    for (auto [run, isFast] : {std::pair{&plain, false}, std::pair{&fast, true}}) {
+      vespra::sharedRandom().reseed(1);
+      gBoxes = &run->boxes;
+      loadAndRun(scratchPath(), isFast, run);
+      gBoxes = nullptr;
+    }
+    if (!(plain == fast)) {
+      std::fprintf(stderr, "the fast loop and the plain loop disagree:\n");
+      const auto show = [](const char* what, bool same, long f, long p) {
+        if (!same) std::fprintf(stderr, "  %s: fast %ld, plain %ld\n", what, f, p);
+      };
+      show("ip", fast.ip == plain.ip, fast.ip, plain.ip);
+      show("sp", fast.sp == plain.sp, fast.sp, plain.sp);
+      show("fp", fast.fp == plain.fp, fast.fp, plain.fp);
+      show("ia", fast.ia == plain.ia, fast.ia, plain.ia);
+      show("ib", fast.ib == plain.ib, fast.ib, plain.ib);
+      show("ar", fast.ar == plain.ar, fast.ar, plain.ar);
+      show("fa bits", fast.fa == plain.fa, fast.fa, plain.fa);
+      show("fb bits", fast.fb == plain.fb, fast.fb, plain.fb);
+      show("stopped", fast.stopped == plain.stopped, fast.stopped, plain.stopped);
+      show("globals", fast.globals == plain.globals, static_cast<long>(fast.globals.size()),
+           static_cast<long>(plain.globals.size()));
+      for (const auto* r : {&fast, &plain})
+        for (const std::string& b : r->boxes) std::fprintf(stderr, "  %s box: %s\n", r == &fast ? "fast" : "plain", b.c_str());
+      std::abort();
+    }
+  }
   std::remove(scratchPath().c_str());
-  if (program <= 0) return 0;
-  rt.program = static_cast<vespra::ObjectHandle>(program);
-  vespra::setFastLoop(!(data[0] & 2));
-  vespra::setInstructionBudget(20000);
-  vespra::run(rt, rt.program, 0, 0, 0);
-  vespra::setInstructionBudget(UINT64_MAX);
-  vespra::setFastLoop(true);
   return 0;
 }

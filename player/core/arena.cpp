@@ -215,6 +215,7 @@ VmAddr Arena::reallocate(VmAddr a, uint32_t bytes) {
 }
 
 void Arena::read(VmAddr a, void* out, uint32_t n) const {
+  if (!n) return;
   auto* dst = static_cast<uint8_t*>(out);
   const uint64_t first = std::min<uint64_t>(n, kSpan - a);
   std::memcpy(dst, base_ + a, first);
@@ -222,6 +223,7 @@ void Arena::read(VmAddr a, void* out, uint32_t n) const {
 }
 
 void Arena::write(VmAddr a, const void* in, uint32_t n) {
+  if (!n) return;
   noteWrite(a, n);
   const auto* src = static_cast<const uint8_t*>(in);
   const uint64_t first = std::min<uint64_t>(n, kSpan - a);

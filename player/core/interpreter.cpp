@@ -345,12 +345,12 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
   uint8_t* const base = rt.arena.base();
   // The code block's address and the globals are read where used (rarely), to leave the machine
   // registers to the hot values.
-  FastCode& fast = rt.fast;
   VmAddr ar = R.ar;
   int32_t ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp;
   double fa = R.fa, fb = R.fb;
-  VmAddr selfData = R.selfData;
-  ObjectHandle self = R.self;
+  // SELF and its data stay in R, as in the plain loop: only calls and a few instructions use them.
+  VmAddr& selfData = R.selfData;
+  ObjectHandle& self = R.self;
   ObjectStore& objects = *rt.objects;
   VmAddr newData = 0;
   // Outside task mode yield does nothing: a countdown that never runs out in practice (and if it
@@ -368,6 +368,14 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
   do {                    \
     ++fo;                 \
     goto* fo->handler;    \
+  } while (0)
+// A call out of the loop: the registers go to R and come back, so that none of them has to live
+// across the call (the compiler would otherwise keep some in memory all the time).
+#define FCOLD(...)                                                                                 \
+  do {                                                                                             \
+    R.ar = ar, R.ia = ia, R.ib = ib, R.sp = sp, R.fp = fp, R.fa = fa, R.fb = fb, R.countdown = countdown; \
+    __VA_ARGS__;                                                                                   \
+    ar = R.ar, ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp, fa = R.fa, fb = R.fb, countdown = R.countdown; \
   } while (0)
 // The plain loop runs the record's instruction from the code block: errors, the end of a slice and
 // every other unusual case are left to it.
@@ -437,7 +445,8 @@ fastTakenLinked:
   if (!fo->target) {
     // First time taken: look the target up (decoding it if need be; records never move).
     FastOp* const from = const_cast<FastOp*>(fo);
-    FastOp* const to = fast.at(base + rt.task.codeBase, from->targetPc);
+    FastOp* to = nullptr;
+    FCOLD(to = rt.fast.at(rt.arena.base() + rt.task.codeBase, from->targetPc));
     if (!to) {
       resume = from->targetPc;
       goto leave;
@@ -630,8 +639,8 @@ F_Ret:
   fp = POP();
 fastLand: {
   // A transfer whose target is known only now: go on where it landed, decoded or not.
-  const FastOp* to = fast.decoded(resume);
-  if (!to) to = fast.at(base + rt.task.codeBase, resume);
+  const FastOp* to = rt.fast.decoded(resume);
+  if (!to) FCOLD(to = rt.fast.at(rt.arena.base() + rt.task.codeBase, resume));
   if (!to) goto leave;
   fo = to;
   goto* fo->handler;
@@ -654,15 +663,10 @@ F_NCall: {
 fastNative: {
   const uint32_t next = fo->pc + 8;
   const uint64_t writes = rt.arena.watchedWrites();
-  R.ia = ia;
-  R.fa = fa;
-  R.sp = sp;
-  R.self = self;
-  R.selfData = selfData;
   int32_t status = 0;
-  if (!invokeNative(rt, R, stk, nativeGlobal, routine, status)) FEXIT();  // nothing was called
-  ia = R.ia;
-  fa = R.fa;
+  bool called = false;
+  FCOLD(called = invokeNative(rt, R, stk, nativeGlobal, routine, status));
+  if (!called) FEXIT();
   if (rt.error.code) {
     resume = next;
     stop = FastStop::kRaisePending;
@@ -690,13 +694,12 @@ leave:
   R.fa = fa;
   R.fb = fb;
   if (taskMode) R.countdown = countdown;
-  R.self = self;
-  R.selfData = selfData;
   return stop;
 #undef OPA
 #undef FNEXT
 #undef FEXIT
 #undef FAST_STORE_BODY
+#undef FCOLD
 
 }
 #endif
