@@ -220,7 +220,8 @@ FastOp* FastCode::room(uint32_t records) {
 }
 
 // Decodes the straight run of instructions from pc: up to the first unconditional jump, the first
-// instruction the fast loop does not run (an exit record), or kMaxRun records.
+// instruction the fast loop does not run (an exit record), or kMaxRun records (the last one then
+// continues in the run decoded from the next instruction).
 FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
   FastOp* const first = room(kMaxRun);
   if (!first) {
@@ -232,12 +233,17 @@ FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
   for (uint32_t n = 1;; ++n, ++o) {
     *o = FastOp{};
     o->pc = at;
-    const bool inside = at < limit_ && n < kMaxRun;
-    const uint32_t length = inside ? decodeOne(code, limit_, at, *o) : 0;
+    if (n == kMaxRun && at < limit_) {
+      // A long run: the next one starts here (decoded when first reached).
+      o->kind = kFastContinue;
+      o->targetPc = at;
+      o->handler = handlers_[o->kind];
+      break;
+    }
+    const uint32_t length = at < limit_ ? decodeOne(code, limit_, at, *o) : 0;
     if (!length) o->kind = kFastExit;
     o->handler = handlers_[o->kind];
-    // An exit that only ends a long run does not make pc a slow instruction.
-    if (inside && !entry_[at >> 2]) entry_[at >> 2] = o;
+    if (at < limit_ && !entry_[at >> 2]) entry_[at >> 2] = o;
     if (o->kind == kFastExit || o->kind == kOpJmp || o->kind == kFastYieldJmp || o->kind == kOpRet) break;
     at += length;
   }

@@ -65,7 +65,8 @@ enum FastKind : uint16_t {
 #define VESPRA_FAST_KIND(p, id, s) kFast##p##id##s,
   VESPRA_FAST_FUSED(VESPRA_FAST_KIND)
 #undef VESPRA_FAST_KIND
-  kFastExit,  // not run here: the plain loop runs the instruction at pc
+  kFastContinue,  // a long run goes on in the run decoded at targetPc
+  kFastExit,      // not run here: the plain loop runs the instruction at pc
   kFastKindCount
 };
 

@@ -336,6 +336,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
 #define FAST_LABEL(id) labels[kOp##id] = &&F_##id;
     VESPRA_FAST_OPS(FAST_LABEL)
 #undef FAST_LABEL
+    labels[kFastContinue] = &&F_Continue;
 #define FUSED_LABEL(p, id, s) labels[kFast##p##id##s] = &&F_##p##id##s;
     VESPRA_FAST_FUSED(FUSED_LABEL)
 #undef FUSED_LABEL
@@ -441,6 +442,7 @@ fastTaken:
     stop = FastStop::kFinish;
     goto leave;
   }
+F_Continue:
 fastTakenLinked:
   if (!fo->target) {
     // First time taken: look the target up (decoding it if need be; records never move).

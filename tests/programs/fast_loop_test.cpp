@@ -271,6 +271,17 @@ TEST(FastLoop, JumpsIntoTheMiddleOfAFusedSequence) {
   EXPECT_NE(o.globals[0], 0);
 }
 
+TEST(FastLoop, LoopBodiesLongerThanOneDecodedRun) {
+  // 300 increments per pass (1500 records) are decoded as several runs that continue into each
+  // other; stopped by the budget part way and run to the end.
+  std::string body;
+  for (int i = 0; i < 300; ++i) body += " glob 0\n lda\n inca\n glob 0\n sta\n";
+  const std::string text = program(" reserve 1\nloop:\n" + body +
+                                   " local 1\n lda\n inca\n local 1\n sta\n lib 3\n lt\n jnz loop\n end\n");
+  EXPECT_EQ(runBothWays(text).globals[0], 900);
+  runBothWays(text, 2);
+}
+
 TEST(FastLoop, UnusualTargetsGoThroughThePlainLoop) {
   // A jump to an odd address inside the code (it runs whatever the bytes there say) and one past
   // its end: both loops fail the same way.
