@@ -19,6 +19,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVESPRA_SANITIZE=ON -DVESPRA_
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest -j"$jobs" -L core --output-on-failure --timeout 900)
 
+echo "== program tests with the portable (switch) dispatch"
+cmake -S . -B build-switch -DCMAKE_BUILD_TYPE=Release -DVESPRA_SWITCH_DISPATCH=ON -DVESPRA_BENCH=OFF \
+  -DVESPRA_STUDIO=OFF >/dev/null
+cmake --build build-switch -j"$jobs" --target program_tests
+VESPRA_HEADLESS=1 build-switch/bin/program_tests --gtest_brief=1
+
 if [ -x fuzz/run.sh ]; then
   echo "== fuzzing the loader and interpreter"
   bash fuzz/run.sh
