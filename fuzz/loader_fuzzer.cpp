@@ -146,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       show("globals", fast.globals == plain.globals, static_cast<long>(fast.globals.size()),
            static_cast<long>(plain.globals.size()));
       for (const auto* r : {&fast, &plain})
-        for (const std::string& b : r->boxes) std::fprintf(stderr, "  %s box: %s\n", r == &fast ? "fast" : "plain", b.c_str());
+        for (const std::string& b : r->boxes)
+          std::fprintf(stderr, "  %s box: %s\n", r == &fast ? "fast" : "plain", b.c_str());
       std::abort();
     }
   }

@@ -38,8 +38,10 @@ constexpr FusionTables makeFusionTables() {
 #define VESPRA_INT_BINARY(p, id, s) t.liB[kOp##id] = kFastLiB##id, t.popB[kOp##id] = kFastPopB##id;
 #define VESPRA_FLOAT_BINARY(p, id, s) t.lfB[kOp##id] = kFastLfB##id, t.popFb[kOp##id] = kFastPopFb##id;
 #define VESPRA_COMPARE(p, id, s) t.jz[kOp##id] = kFast##id##Jz, t.jnz[kOp##id] = kFast##id##Jnz;
-#define VESPRA_INT_COMPARE(p, id, s) t.liBJz[kOp##id] = kFastLiB##id##Jz, t.liBJnz[kOp##id] = kFastLiB##id##Jnz;
-#define VESPRA_FLOAT_COMPARE(p, id, s) t.lfBJz[kOp##id] = kFastLfB##id##Jz, t.lfBJnz[kOp##id] = kFastLfB##id##Jnz;
+#define VESPRA_INT_COMPARE(p, id, s) \
+  t.liBJz[kOp##id] = kFastLiB##id##Jz, t.liBJnz[kOp##id] = kFastLiB##id##Jnz;
+#define VESPRA_FLOAT_COMPARE(p, id, s) \
+  t.lfBJz[kOp##id] = kFastLfB##id##Jz, t.lfBJnz[kOp##id] = kFastLfB##id##Jnz;
   VESPRA_FAST_INT_BINARY(VESPRA_INT_BINARY, , )
   VESPRA_FAST_FLOAT_BINARY(VESPRA_FLOAT_BINARY, , )
   VESPRA_FAST_INT_COMPARES(VESPRA_COMPARE, , )
@@ -56,7 +58,9 @@ constexpr FusionTables makeFusionTables() {
 
 constexpr FusionTables kFusion = makeFusionTables();
 
-uint16_t fused(const uint16_t (&table)[kOpcodeCount], uint32_t op) { return op < kOpcodeCount ? table[op] : 0; }
+uint16_t fused(const uint16_t (&table)[kOpcodeCount], uint32_t op) {
+  return op < kOpcodeCount ? table[op] : 0;
+}
 
 // Fills o for the instruction (or fused sequence) at `at`, which starts inside the code; answers the
 // bytes of code it covers, or 0 when the fast loop does not run the instruction. Every instruction
@@ -188,7 +192,8 @@ void FastCode::reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize) {
   limit_ = codeSize >= 4 ? codeSize - 3 : 0;
   // Decoding reads up to 16 bytes from an instruction start: the code's block must own them, and
   // the arena must be watching it.
-  enabled_ = allowed_ && handlers_ && codeSize <= kMaxCodeBytes && arena.watching(codeBase, codeSize + kCodeTail);
+  enabled_ = allowed_ && handlers_ && codeSize <= kMaxCodeBytes &&
+             arena.watching(codeBase, codeSize + kCodeTail);
   if (!enabled_) limit_ = 0;  // find() answers nothing
   if (!sameBlock || !enabled_) entry_.assign(enabled_ ? codeSize / 4 + 1 : 0, nullptr);
   chunks_.clear();
@@ -250,6 +255,5 @@ FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
   used_ += static_cast<uint32_t>(o - first) + 1;
   return first;
 }
-
 
 }  // namespace vespra

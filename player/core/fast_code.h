@@ -33,13 +33,15 @@ class Arena;
 
 // Binary instructions that cannot fail, in families the decoder fuses with what usually surrounds
 // them. The lists pass a prefix and a suffix through to X, to name fused kinds.
-#define VESPRA_FAST_INT_COMPARES(X, p, s) X(p, Eq, s) X(p, Ne, s) X(p, Lt, s) X(p, Le, s) X(p, Gt, s) X(p, Ge, s)
+#define VESPRA_FAST_INT_COMPARES(X, p, s) \
+  X(p, Eq, s) X(p, Ne, s) X(p, Lt, s) X(p, Le, s) X(p, Gt, s) X(p, Ge, s)
 #define VESPRA_FAST_INT_BINARY(X, p, s)                                                        \
   X(p, Add, s) X(p, Sub, s) X(p, Mul, s) X(p, Shl, s) X(p, Shr, s) X(p, BitAnd, s) X(p, BitOr, s) \
   X(p, BitXor, s) VESPRA_FAST_INT_COMPARES(X, p, s)
 #define VESPRA_FAST_FLOAT_COMPARES(X, p, s) \
   X(p, FEq, s) X(p, FNe, s) X(p, FLt, s) X(p, FLe, s) X(p, FGt, s) X(p, FGe, s)
-#define VESPRA_FAST_FLOAT_BINARY(X, p, s) X(p, FAdd, s) X(p, FSub, s) X(p, FMul, s) VESPRA_FAST_FLOAT_COMPARES(X, p, s)
+#define VESPRA_FAST_FLOAT_BINARY(X, p, s) \
+  X(p, FAdd, s) X(p, FSub, s) X(p, FMul, s) VESPRA_FAST_FLOAT_COMPARES(X, p, s)
 
 // Record kinds past the opcodes: sequences a compiler emits all the time, run as one record.
 //   LocalLdA ...     a local's address and the load or store through it

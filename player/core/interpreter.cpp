@@ -343,9 +343,9 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
     rt.fast.setHandlers(labels);
     return FastStop::kContinue;
   }
+  // Only the hot registers are locals; the code block's address and the globals are read from rt
+  // where used (rarely), to leave the machine registers to them.
   uint8_t* const base = rt.arena.base();
-  // The code block's address and the globals are read where used (rarely), to leave the machine
-  // registers to the hot values.
   VmAddr ar = R.ar;
   int32_t ia = R.ia, ib = R.ib, sp = R.sp, fp = R.fp;
   double fa = R.fa, fb = R.fb;
@@ -399,7 +399,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
 #define FAST_STRAIGHT(id) \
   F_##id : {              \
     OP_BODY_##id;         \
-    FNEXT();                    \
+    FNEXT();              \
   }
 #define FAST_PUSH(id, value)               \
   F_##id : {                               \
