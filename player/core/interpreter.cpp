@@ -466,18 +466,17 @@ F_Drop: {
 F_Local:
   ar = LOCAL_ADDRESS(fo->a);
   FNEXT();
-F_LocalLdA:
-  ar = LOCAL_ADDRESS(fo->a);
-  ia = ar ? LD(ar) : 0;
-  FNEXT();
-F_LocalLdfA:
-  ar = LOCAL_ADDRESS(fo->a);
-  fa = ar ? loadF32(base, ar) : 0.0;
-  FNEXT();
-F_LocalLdifA:
-  ar = LOCAL_ADDRESS(fo->a);
-  fa = ar ? LD(ar) : 0.0;
-  FNEXT();
+  // A local's address and the load through it.
+#define FAST_LOCAL_LOAD(id)        \
+  F_Local##id : {                  \
+    ar = LOCAL_ADDRESS(fo->a);     \
+    OP_BODY_##id;                  \
+    FNEXT();                       \
+  }
+  FAST_LOCAL_LOAD(LdA)
+  FAST_LOCAL_LOAD(LdfA)
+  FAST_LOCAL_LOAD(LdifA)
+#undef FAST_LOCAL_LOAD
 F_LocalInc:
   ar = LOCAL_ADDRESS(fo->a);
   ia = wrapAdd(ar ? LD(ar) : 0, 1);
@@ -603,20 +602,8 @@ F_DCall: {
   const MethodEntry* e = methodEntry(rt, objects.classOf(static_cast<ObjectHandle>(ia)), fo->a);
   if (!e || e->kind != kHandlerScript) FEXIT();
   newData = objects.data(static_cast<ObjectHandle>(ia));
-  if (sp + 4 >= kStackSlots) FEXIT();
-  if (--gBudget == 0) goto fastSpent;
-  // The target comes from the class, not the code: look it up each time.
-  const uint32_t length = 8;
-  ST(SLOT(sp + 1), fp);
-  ST(SLOT(sp + 2), static_cast<int32_t>(self));
-  ST(SLOT(sp + 3), static_cast<int32_t>(selfData));
-  ST(SLOT(sp + 4), static_cast<int32_t>(rt.task.codeBase + fo->pc + length));
-  sp += 4;
-  fp = sp;
-  self = static_cast<ObjectHandle>(ia);
-  selfData = newData;
-  resume = e->handler - rt.task.codeBase;
-  goto fastLand;
+  resume = e->handler - rt.task.codeBase;  // from the class, not the code: looked up each time
+  goto fastCall;
 }
 fastCall: {
   if (sp + 4 >= kStackSlots) FEXIT();
@@ -630,6 +617,7 @@ fastCall: {
   fp = sp;
   self = static_cast<ObjectHandle>(ia);
   selfData = newData;
+  if (fo->kind == kOpDCall) goto fastLand;
   goto fastTakenLinked;
 }
 F_Ret:

@@ -77,6 +77,19 @@ Outcome runWith(bool fast, const std::string& text, uint64_t budget, Prepare pre
   return o;
 }
 
+// A script class `probe` whose method 4 runs a native routine of the test.
+std::string withProbeClass(std::string text) {
+  text.insert(text.find(".code"), ".class probe object 8\n.inherit\n.method \":hook()\" native\n.endclass\n");
+  return text;
+}
+
+void bindProbe(ProgramHarness& h, NativeHandler routine) {
+  ClassRecord* c = h.rt().classes->get(h.rt().classes->findByName("probe"));
+  ASSERT_NE(c, nullptr);
+  c->methods[4].kind = kHandlerNative;
+  c->methods[4].handler = NativeRoutineTable::instance().indexOf(routine);
+}
+
 // Runs both ways, expects the same outcome and answers it.
 Outcome runBothWays(const std::string& text, uint64_t budget = UINT64_MAX) {
   const auto none = [](ProgramHarness&) {};
@@ -170,16 +183,11 @@ int32_t patchRoutine(NativeCall& c) {
 }
 
 TEST(FastLoop, CodeWrittenByANativeRoutineRunsAtOnce) {
-  // A script class whose method 4 is bound to the routine above; the object is in global 12.
-  std::string withObject = selfPatchingLoop(" glob 8\n lda\n pusha\n glob 12\n lda\n ncall 4\n drop 1\n");
+  // The probe object is in global 12.
+  std::string withObject =
+      withProbeClass(selfPatchingLoop(" glob 8\n lda\n pusha\n glob 12\n lda\n ncall 4\n drop 1\n"));
   withObject.insert(withObject.find(" gosub here"), " new probe\n glob 12\n sta\n");
-  withObject.insert(withObject.find(".code"), ".class probe object 8\n.inherit\n.method \":hook()\" native\n.endclass\n");
-  const auto bind = [](ProgramHarness& h) {
-    ClassRecord* c = h.rt().classes->get(h.rt().classes->findByName("probe"));
-    ASSERT_NE(c, nullptr);
-    c->methods[4].kind = kHandlerNative;
-    c->methods[4].handler = NativeRoutineTable::instance().indexOf(patchRoutine);
-  };
+  const auto bind = [](ProgramHarness& h) { bindProbe(h, patchRoutine); };
   const Outcome plain = runWith(false, withObject, UINT64_MAX, bind);
   const Outcome fast = runWith(true, withObject, UINT64_MAX, bind);
   expectSame(fast, plain);
@@ -200,17 +208,13 @@ TEST(FastLoop, NativeErrorsInsideTheLoopAreRaisedAfterTheCall) {
   const std::string body =
       " new probe\n glob 12\n sta\n reserve 1\nloop:\n line 0 5 1\n glob 12\n lda\n ncall 4\n"
       " glob 0\n ldb\n add\n sta\n local 1\n lda\n inca\n local 1\n sta\n lib 10\n lt\n jnz loop\n end\n";
-  const std::string classes = ".class probe object 8\n.inherit\n.method \":hook()\" native\n.endclass\n";
   for (bool trapped : {false, true}) {
     SCOPED_TRACE(trapped ? "trapped" : "untrapped");
-    std::string text = program(std::string(trapped ? " lia 1\n pusha\n prog\n ncall 6\n drop 1\n" : "") + body);
-    text.insert(text.find(".code"), classes);
+    const std::string text =
+        withProbeClass(program(std::string(trapped ? " lia 1\n pusha\n prog\n ncall 6\n drop 1\n" : "") + body));
     const auto bind = [](ProgramHarness& h) {
       failingCalls = 0;
-      ClassRecord* c = h.rt().classes->get(h.rt().classes->findByName("probe"));
-      ASSERT_NE(c, nullptr);
-      c->methods[4].kind = kHandlerNative;
-      c->methods[4].handler = NativeRoutineTable::instance().indexOf(failEveryThirdCall);
+      bindProbe(h, failEveryThirdCall);
     };
     const Outcome plain = runWith(false, text, UINT64_MAX, bind);
     const Outcome fast = runWith(true, text, UINT64_MAX, bind);
