@@ -26,7 +26,11 @@ Arena::Arena() {
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   base_ = static_cast<uint8_t*>(p);
-  pageSlab_.assign(kTotalPages, 0);
+  pageSlab_.reset(static_cast<uint32_t*>(std::calloc(kTotalPages, sizeof(uint32_t))));
+  if (!pageSlab_) {
+    munmap(p, kSpan + kGuard);
+    throw std::bad_alloc();
+  }
   freeBlocks_.resize(kClassSizes.size());
   const uint32_t first = kFirstUsable / kPageSize;
   freeRuns_[first] = kTotalPages - first;

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -97,8 +98,12 @@ class Arena {
   VmAddr watchStart_ = 0;
   uint32_t watchBytes_ = 0;
   uint64_t watchedWrites_ = 0;
-  // page number -> slab index + 1 (0: not part of a slab)
-  std::vector<uint32_t> pageSlab_;
+  struct FreeDeleter {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  // page number -> slab index + 1 (0: not part of a slab). Taken with calloc: a million zero
+  // entries the system hands out untouched, so that making an arena (one per run time) stays cheap.
+  std::unique_ptr<uint32_t[], FreeDeleter> pageSlab_;
   std::vector<Slab> slabs_;
   std::vector<std::vector<VmAddr>> freeBlocks_;  // per size class
   std::map<uint32_t, uint32_t> freeRuns_;         // first page -> page count
