@@ -169,7 +169,7 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
   if (op >= kOpcodeCount || !fastRunsOpcode(op)) return 0;
   o.kind = static_cast<uint16_t>(op);
   o.a = word(code, at + 4);
-  return 4u * kOpcodes[op].words;
+  return kOpcodes[op].bytes();
 }
 
 }  // namespace

@@ -18,18 +18,23 @@ namespace vespra {
 
 class Arena;
 
+// Instructions that cannot fail and do not transfer control (one body each serves both loops).
+#define VESPRA_FAST_STRAIGHT_OPS(X) \
+  X(Nop) X(PeekAr) X(PopAr) X(Glob) X(Field) X(Stk) X(Deref) X(PopA) X(PopB) X(Ar2A) X(LiA) \
+  X(LiA2) X(LiB) X(LdA) X(LdB) X(BoolA) X(BtoA) X(AtoB) X(Swap) X(F2iA) X(F2iB) X(NegA) X(NegB) \
+  X(NotA) X(NotB) X(IncA) X(IncB) X(DecA) X(DecB) X(AbsA) X(SgnA) X(Add) X(Sub) X(Mul) X(Shl) \
+  X(Shr) X(ShlI) X(ShrI) X(Eq) X(Ne) X(Lt) X(Le) X(Gt) X(Ge) X(BitAnd) X(BitOr) X(BitXor) \
+  X(LNot) X(LAnd) X(LOr) X(LXor) X(LfA) X(LfB) X(LdfA) X(LdifA) X(LdfB) X(LdifB) X(Fb2Fa) \
+  X(Fa2Fb) X(FSwap) X(PopFa) X(PopFb) X(I2fA) X(I2fB) X(FNegA) X(FNegB) X(FIncA) X(FIncB) \
+  X(FDecA) X(FDecB) X(FAbs) X(FSgn) X(FAdd) X(FSub) X(FMul) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) \
+  X(FGe) X(Self)
+
 // The instructions the fast loop runs itself (each also has a record kind of its own number).
 #define VESPRA_FAST_OPS(X)                                                                        \
-  X(Line) X(Yield) X(Jmp) X(Jz) X(Jnz) X(Nop) X(Drop) X(PushAr) X(PeekAr) X(PopAr) X(Glob)        \
-  X(Field) X(Local) X(Stk) X(Deref) X(PushA) X(PushB) X(PopA) X(PopB) X(Ar2A) X(LiA) X(LiA2)       \
-  X(LiB) X(LdA) X(LdB) X(BoolA) X(StA) X(StB) X(BtoA) X(AtoB) X(Swap) X(F2iA) X(F2iB) X(NegA)      \
-  X(NegB) X(NotA) X(NotB) X(IncA) X(IncB) X(DecA) X(DecB) X(AbsA) X(SgnA) X(Add) X(Sub) X(Mod)     \
-  X(Mul) X(Div) X(Shl) X(Shr) X(ShlI) X(ShrI) X(Eq) X(Ne) X(Lt) X(Le) X(Gt) X(Ge) X(BitAnd)        \
-  X(BitOr) X(BitXor) X(LNot) X(LAnd) X(LOr) X(LXor) X(LfA) X(LfB) X(LdfA) X(LdifA) X(LdfB)         \
-  X(LdifB) X(StfA) X(StfB) X(Fb2Fa) X(Fa2Fb) X(FSwap) X(PushFa) X(PushFb) X(PopFa) X(PopFb)        \
-  X(I2fA) X(I2fB) X(FNegA) X(FNegB) X(FIncA) X(FIncB) X(FDecA) X(FDecB) X(FAbs) X(FSgn) X(FAdd)    \
-  X(FSub) X(FMul) X(FDiv) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) X(FGe) X(Self) X(Call)  \
-  X(CallX) X(DCall) X(Ret) X(GCall) X(NCall)
+  VESPRA_FAST_STRAIGHT_OPS(X)                                                                     \
+  X(PushAr) X(PushA) X(PushB) X(PushFa) X(PushFb) X(StA) X(StB) X(StfA) X(StfB)                   \
+  X(Line) X(Yield) X(Jmp) X(Jz) X(Jnz) X(Drop) X(Local) X(Mod) X(Div) X(FDiv)                     \
+  X(Call) X(CallX) X(DCall) X(Ret) X(GCall) X(NCall)
 
 // Binary instructions that cannot fail, in families the decoder fuses with what usually surrounds
 // them. The lists pass a prefix and a suffix through to X, to name fused kinds.
@@ -87,7 +92,6 @@ class FastCode {
   // Code blocks larger than this run in the plain loop only (the lookup table is 2 words a word).
   static constexpr uint32_t kMaxCodeBytes = 16u << 20;
   static constexpr uint32_t kMaxRun = 256;          // records in one decoded run, exit included
-  static constexpr uint32_t kLongestRecord = 28;    // bytes of code in one record (LocalInc)
   static constexpr uint32_t kChunk = 8192;          // records per storage chunk
   static constexpr uint32_t kMaxRecords = 1u << 20;
 
@@ -99,10 +103,7 @@ class FastCode {
 
   // The record at code offset pc, when the cache is current for `writes` (the arena's count of
   // writes into the code) and has decoded pc; null otherwise.
-  FastOp* find(uint64_t writes, uint32_t pc) const {
-    if (writes != writes_ || pc >= limit_ || (pc & 3u)) return nullptr;
-    return entry_[pc >> 2];
-  }
+  FastOp* find(uint64_t writes, uint32_t pc) const { return writes == writes_ ? decoded(pc) : nullptr; }
   // Whether enter() may find a record: the code changed since the last look, or decoding is on.
   bool mayEnter(uint64_t writes) const { return writes != writes_ || enabled_; }
 

@@ -200,10 +200,8 @@ enum class ElementOp { kAddress, kReset, kStep };
 
 enum class CallKind { kNative, kLatent, kByEntry };
 
-constexpr uint32_t instructionBytes(uint32_t op) { return 4u * kOpcodes[op].words; }
-
-// What each instruction that cannot fail and does not transfer control does: one body serves both
-// loops and every fused form (OPA is the first operand).
+// What each instruction of VESPRA_FAST_STRAIGHT_OPS does: one body serves both loops and every
+// fused form (OPA is the first operand).
 #define OP_BODY_Nop (void)0
 #define OP_BODY_PeekAr ar = sp > 0 ? static_cast<VmAddr>(LD(SLOT(sp))) : 0
 #define OP_BODY_PopAr ar = static_cast<VmAddr>(POP())
@@ -286,16 +284,6 @@ constexpr uint32_t instructionBytes(uint32_t op) { return 4u * kOpcodes[op].word
 #define OP_BODY_FGt ia = fa > fb
 #define OP_BODY_FGe ia = fa >= fb
 #define OP_BODY_Self ia = static_cast<int32_t>(self)
-
-#define VESPRA_STRAIGHT_OPS(X) \
-  X(Nop) X(PeekAr) X(PopAr) X(Glob) X(Field) X(Stk) X(Deref) X(PopA) X(PopB) X(Ar2A) X(LiA) \
-  X(LiA2) X(LiB) X(LdA) X(LdB) X(BoolA) X(BtoA) X(AtoB) X(Swap) X(F2iA) X(F2iB) X(NegA) X(NegB) \
-  X(NotA) X(NotB) X(IncA) X(IncB) X(DecA) X(DecB) X(AbsA) X(SgnA) X(Add) X(Sub) X(Mul) X(Shl) \
-  X(Shr) X(ShlI) X(ShrI) X(Eq) X(Ne) X(Lt) X(Le) X(Gt) X(Ge) X(BitAnd) X(BitOr) X(BitXor) \
-  X(LNot) X(LAnd) X(LOr) X(LXor) X(LfA) X(LfB) X(LdfA) X(LdifA) X(LdfB) X(LdifB) X(Fb2Fa) \
-  X(Fa2Fb) X(FSwap) X(PopFa) X(PopFb) X(I2fA) X(I2fB) X(FNegA) X(FNegB) X(FIncA) X(FIncB) \
-  X(FDecA) X(FDecB) X(FAbs) X(FSgn) X(FAdd) X(FSub) X(FMul) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) \
-  X(FGe) X(Self)
 
 // Pushes: the value; they fail only when the stack is full.
 #define VESPRA_PUSH_OPS(X)                   \
@@ -412,7 +400,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
   F_##id : {                  \
     FAST_STORE_BODY(store);   \
   }
-  VESPRA_STRAIGHT_OPS(FAST_STRAIGHT)
+  VESPRA_FAST_STRAIGHT_OPS(FAST_STRAIGHT)
   VESPRA_PUSH_OPS(FAST_PUSH)
   VESPRA_STORE_OPS(FAST_STORE)
 #undef FAST_STRAIGHT
@@ -804,8 +792,9 @@ void execute(Runtime& rt, Regs& R, VmAddr stk, bool taskMode) {
 // A transfer has landed at PC: go on in the fast loop when the decoded form has the code there.
 #define LAND()                                                                          \
   do {                                                                                  \
-    const FastOp* f_ = fast.find(rt.arena.watchedWrites(), pc);                         \
-    if (!f_ && fast.mayEnter(rt.arena.watchedWrites()))                                 \
+    const uint64_t writes_ = rt.arena.watchedWrites();                                  \
+    const FastOp* f_ = fast.find(writes_, pc);                                          \
+    if (!f_ && fast.mayEnter(writes_))                                                  \
       COLD(f_ = fast.enter(rt.arena, code, codeBase, rt.task.codeSize, pc));            \
     if (f_ && f_->kind != kFastExit) {                                                  \
       SPILL();                                                                          \
@@ -899,7 +888,7 @@ dispatch:
 #define SLOW_STRAIGHT(id) \
   CASE(id) {              \
     OP_BODY_##id;         \
-    NEXT(instructionBytes(kOp##id)); \
+    NEXT(kOpcodes[kOp##id].bytes()); \
   }
 #define SLOW_PUSH(id, value) \
   CASE(id) {                 \
@@ -915,7 +904,7 @@ dispatch:
     }                                \
     NEXT(4);                         \
   }
-  VESPRA_STRAIGHT_OPS(SLOW_STRAIGHT)
+  VESPRA_FAST_STRAIGHT_OPS(SLOW_STRAIGHT)
   VESPRA_PUSH_OPS(SLOW_PUSH)
   VESPRA_STORE_OPS(SLOW_STORE)
 #undef SLOW_STRAIGHT
@@ -1152,30 +1141,20 @@ dispatch:
     newData = OP1 > 0 ? objects.data(static_cast<ObjectHandle>(ia)) : 0;
     goto scriptCall;
   }
-  CASE(NCall) {
-    callKind = CallKind::kNative;
-    goto dynamicCall;
+  // Method calls: what the entry must name, and whether it comes from the receiver's class
+  // (dynamic) or from the instruction (static).
+#define METHOD_CALL(id, kind, lookup) \
+  CASE(id) {                          \
+    callKind = CallKind::kind;        \
+    goto lookup;                      \
   }
-  CASE(LCall) {
-    callKind = CallKind::kLatent;
-    goto dynamicCall;
-  }
-  CASE(DCall) {
-    callKind = CallKind::kByEntry;
-    goto dynamicCall;
-  }
-  CASE(SNCall) {
-    callKind = CallKind::kNative;
-    goto staticCall;
-  }
-  CASE(SLCall) {
-    callKind = CallKind::kLatent;
-    goto staticCall;
-  }
-  CASE(SCall) {
-    callKind = CallKind::kByEntry;
-    goto staticCall;
-  }
+  METHOD_CALL(NCall, kNative, dynamicCall)
+  METHOD_CALL(LCall, kLatent, dynamicCall)
+  METHOD_CALL(DCall, kByEntry, dynamicCall)
+  METHOD_CALL(SNCall, kNative, staticCall)
+  METHOD_CALL(SLCall, kLatent, staticCall)
+  METHOD_CALL(SCall, kByEntry, staticCall)
+#undef METHOD_CALL
   CASE(GCall) {
     // Global functions have no receiver: IA is handed over as it is, null or not.
     pc += 8;

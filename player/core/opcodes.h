@@ -234,6 +234,7 @@ struct OpcodeInfo {
     return n;
   }
   constexpr bool isInstruction() const { return !mnemonic.empty(); }
+  constexpr uint32_t bytes() const { return 4u * words; }
   constexpr bool hasInlineText() const { return operands[1] == OperandKind::kTextPadded; }
 };
 

@@ -480,7 +480,7 @@ class Assembler {
     const int count = info.operandCount();
     if (a.size() != static_cast<size_t>(count))
       fail("'" + mnemonic + "' takes " + std::to_string(count) + " operand" + (count == 1 ? "" : "s"));
-    const size_t end = start + 4 * info.words;
+    const size_t end = start + info.bytes();
     put32(code_, info.number);
     for (int i = 0; i < count; ++i) put32(code_, operand(info, i, a[static_cast<size_t>(i)], start + 4 + 4 * i, end));
   }

@@ -178,13 +178,13 @@ class CodeLister {
 
   size_t length(const OpcodeInfo& op, size_t at) const {
     if (op.hasInlineText()) return 12 + wordAt(code_, at + 8);
-    return 4 * op.words;
+    return op.bytes();
   }
 
   // Whether the instruction at `at` is complete and, for a literal, in the form the assembler writes.
   bool fits(const OpcodeInfo& op, size_t at) const {
     const size_t room = code_.size() - at;
-    if (!op.hasInlineText()) return room >= 4 * op.words;
+    if (!op.hasInlineText()) return room >= op.bytes();
     if (room < 12) return false;
     const uint32_t n = wordAt(code_, at + 4), padded = wordAt(code_, at + 8);
     if (padded != ((static_cast<uint64_t>(n) + 3) & ~uint64_t{3}) || padded > room - 12) return false;
