@@ -9,7 +9,23 @@ packages=(
   clang libclang-rt-14-dev llvm
   lua5.4
   dos2unix xvfb xauth
-  binutils
+  binutils ccache
+  # screen, scene and images: GL 1.x + GLU on Mesa, tests under Xvfb, reference images by ImageMagick
+  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils xdotool imagemagick
+  libfreeimage-dev
+  # fonts: FreeType + fontconfig, the system fonts, the console charset source, metrics checks
+  libfreetype-dev libfontconfig-dev fontconfig fonts-liberation fonts-ebgaramond python3-fonttools
+  console-setup-linux
+  # sound, music and speech
+  libsdl2-mixer-dev timgm6mb-soundfont sox libespeak-ng-dev espeak-ng
+  # database, models for the container and matrix tests, real word list and XML files
+  libsqlite3-dev sqlite3 python3-numpy wamerican libwayland-dev
+  # FTP servers on loopback for the network tests
+  python3-pyftpdlib vsftpd
+  # the studio and its printing checks
+  qt6-base-dev qt6-base-dev-tools poppler-utils
+  # benchmarks against Lua
+  luajit
 )
 
 missing=()
