@@ -166,6 +166,7 @@ int32_t loadImage(Runtime& rt, std::span<const uint8_t> image, std::string_view 
   start.executableName = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
   start.argumentText = std::string(argumentText);
   if (!initialiseProgram(rt, program, start)) return fail();
+  if (const ProgramSetup setup = ProgramSetups::find(programClass); setup && !setup(rt, program)) return fail();
   return static_cast<int32_t>(program);
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/interpreter.h"
 #include "core/object_store.h"
@@ -9,6 +11,21 @@
 #include "core/runtime.h"
 
 namespace vespra {
+
+namespace {
+std::vector<std::pair<ClassId, ProgramSetup>>& setups() {
+  static std::vector<std::pair<ClassId, ProgramSetup>> s;
+  return s;
+}
+}  // namespace
+
+ProgramSetups::ProgramSetups(ClassId programClass, ProgramSetup setup) { setups().emplace_back(programClass, setup); }
+
+ProgramSetup ProgramSetups::find(ClassId programClass) {
+  for (const auto& [cls, setup] : setups())
+    if (cls == programClass) return setup;
+  return nullptr;
+}
 
 std::string printableText(std::string_view text) {
   std::string out;

@@ -34,6 +34,16 @@ constexpr uint32_t kTaskSlice = 133;  // 13.3 ms in 0.1 ms units
 // answers true. False when the value stack cannot be had.
 bool initialiseProgram(Runtime& rt, ObjectHandle program, const ProgramStart& start);
 
+// The native set-up of a program class's new object (its state, hooks and focus), which the loader runs
+// once the program is initialised; false makes the load fail. Program-class modules register theirs
+// in a static ProgramSetups object.
+using ProgramSetup = bool (*)(Runtime& rt, ObjectHandle program);
+class ProgramSetups {
+ public:
+  ProgramSetups(ClassId programClass, ProgramSetup setup);
+  static ProgramSetup find(ClassId programClass);  // null when the class registered none
+};
+
 // Keeps characters 32-127, turns each tab into four spaces and each 160 into a space, drops the rest.
 std::string printableText(std::string_view text);
 

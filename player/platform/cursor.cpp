@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/gl_window.h"
 #include "platform/message_box.h"
 
 namespace vespra::platform {
@@ -18,7 +19,7 @@ bool videoReady() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 bool videoForQueries() {
   if (videoReady()) return true;
   if (headless()) return false;
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return initVideo();
 }
 
 SDL_Window* focusedWindow() {

@@ -1,0 +1,159 @@
+// The headless capture contract, through the real player: VESPRA_CAPTURE, VESPRA_CAPTURE_FRAMES and
+// VESPRA_EXIT_AFTER_FRAME under Xvfb, frames compared with images made by ImageMagick.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "assembler.h"
+#include "graphics/capture.h"
+#include "scene_fixture.h"
+#include "xvfb_display.h"
+
+extern char** environ;
+
+namespace vespra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+  bool exited = false;  // ended by itself within the time allowed
+  int code = -1;
+};
+
+// Runs a program with extra environment entries; kills it after `seconds`.
+Finished runProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int seconds = 60) {
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  envText.insert(envText.end(), env.begin(), env.end());
+  std::vector<char*> argv, envp;
+  std::vector<std::string> argText = args;
+  for (auto& a : argText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
+  Finished f;
+  int status = 0;
+  for (int waited = 0; waited < seconds * 20; ++waited) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      f.exited = WIFEXITED(status);
+      f.code = f.exited ? WEXITSTATUS(status) : -1;
+      return f;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return f;
+}
+
+std::vector<uint8_t> readAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The RGBA bytes of an image file, decoded by ImageMagick.
+std::vector<uint8_t> rgbaOf(const fs::path& image, const fs::path& scratch) {
+  const fs::path raw = scratch / (image.filename().string() + ".rgba");
+  const Finished f = runProcess({"/usr/bin/convert", image.string(), "-depth", "8", "rgba:" + raw.string()});
+  if (!f.exited || f.code != 0) return {};
+  return readAll(raw);
+}
+
+class Capture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(XvfbDisplay::ensure()) << XvfbDisplay::error();
+    dir = fs::temp_directory_path() / ("vespra-capture-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    player = fs::read_symlink("/proc/self/exe").parent_path() / "VespraPlayer";
+    if (!fs::exists(player)) GTEST_SKIP() << "VespraPlayer is not built";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path program(const std::string& name, const std::string& body) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(tools::assemble(".kind app\n.name \"capture\"\n.globals 16\n.code\n" + body, bytes, error)) << error;
+    const fs::path p = dir / (name + ".vsx");
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+
+  fs::path dir, player;
+};
+
+// A red rectangle on black, frame after frame, until the window is closed.
+const std::string kRedSquareLoop =
+    appCall("screen(int,int,int)", {"64", "48", "2"}) + appCall("orthomode()") + "frame:\n line 0, 2, 1\n" +
+    appCall("gxink(int)", {"-16776961"}) + appCall("gxrect(int,int,int,int,int)", {"10", "5", "20", "15", "1"}) +
+    appCall("flip()") + " jmp frame\n";
+
+TEST_F(Capture, ListedFramesAreWrittenAndTheProgramEndsAfterTheExitFrame) {
+  const fs::path vsx = program("square", kRedSquareLoop);
+  const fs::path out = dir / "frames";  // made by the player
+  const Finished f = runProcess({player.string(), vsx.string()},
+                                {"VESPRA_HEADLESS=1", "VESPRA_CAPTURE=" + out.string(), "VESPRA_CAPTURE_FRAMES=1, 3,x,0",
+                                 "VESPRA_EXIT_AFTER_FRAME=3"});
+  ASSERT_TRUE(f.exited) << "the player did not end after frame 3";
+  EXPECT_EQ(f.code, 0);
+  EXPECT_TRUE(fs::exists(out / "frame-000001.png"));
+  EXPECT_FALSE(fs::exists(out / "frame-000002.png"));
+  ASSERT_TRUE(fs::exists(out / "frame-000003.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);  // no partial files
+
+  const fs::path reference = dir / "reference.png";
+  ASSERT_EQ(runProcess({"/usr/bin/convert", "-size", "64x48", "xc:black", "+antialias", "-fill", "#FF0000", "-draw",
+                        "rectangle 10,5 20,15", "PNG32:" + reference.string()}).code, 0);
+  const std::vector<uint8_t> expected = rgbaOf(reference, dir);
+  ASSERT_EQ(expected.size(), 64u * 48u * 4u);
+  EXPECT_EQ(rgbaOf(out / "frame-000001.png", dir), expected);
+  EXPECT_EQ(rgbaOf(out / "frame-000003.png", dir), expected);
+}
+
+TEST_F(Capture, TheDebugOverlayDrawsItsPanelAndText) {
+  const std::string body = appCall("screen(int,int,int)", {"160", "100", "2"}) + appCall("orthomode()") + "frame:\n line 0, 2, 1\n" +
+                           appCall("gxrect(int,int,int,int,int)", {"0", "0", "159", "99", "1"}) + appCall("flip()") +
+                           " jmp frame\n";
+  const fs::path vsx = program("overlay", body);
+  const Finished f = runProcess({player.string(), "/debug", vsx.string()},
+                                {"VESPRA_HEADLESS=1", "VESPRA_CAPTURE=" + dir.string(), "VESPRA_CAPTURE_FRAMES=2",
+                                 "VESPRA_EXIT_AFTER_FRAME=2"});
+  ASSERT_TRUE(f.exited);
+  const std::vector<uint8_t> rgba = rgbaOf(dir / "frame-000002.png", dir);
+  ASSERT_EQ(rgba.size(), 160u * 100u * 4u);
+  auto at = [&](int x, int y) { return rgba[static_cast<size_t>((y * 160 + x) * 4)]; };  // red byte
+  EXPECT_NEAR(at(12, 8), 128, 2);  // half-transparent black over white
+  EXPECT_EQ(at(10, 6), 0);         // the opaque outline
+  EXPECT_EQ(at(130, 50), 255);     // outside the panel
+  int white = 0, black = 0;
+  for (int y = 8; y < 66; ++y)
+    for (int x = 14; x < 120; ++x) white += at(x, y) == 255, black += at(x, y) == 0;
+  EXPECT_GT(white, 40);  // three lines of text with their shadows
+  EXPECT_GT(black, 40);
+}
+
+TEST(CaptureSettings, FrameListsKeepPositiveWholeNumbers) {
+  EXPECT_EQ(parseFrameList("1,5, 10,,x,-3,0,7a,5"), (std::set<int64_t>{1, 5, 10}));
+  EXPECT_TRUE(parseFrameList("").empty());
+  EXPECT_EQ(captureFileName(42), "frame-000042.png");
+  EXPECT_EQ(captureFileName(1234567), "frame-1234567.png");
+}
+
+}  // namespace
+}  // namespace vespra::testing
