@@ -1,6 +1,7 @@
 #include "core/string_table.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vespra {
@@ -16,17 +17,32 @@ uint32_t StringTable::nextCapacity(uint32_t c) {
 // Storage of `blocks` blocks whose first `used` bytes the caller fills; the rest is zeroed here (the
 // bytes are written once, not zeroed and then overwritten: long texts are copied a lot).
 std::unique_ptr<uint8_t[]> StringTable::freshStorage(uint32_t blocks, uint32_t used) {
-  auto fresh = std::make_unique_for_overwrite<uint8_t[]>(size_t{blocks} * 16);
+  std::unique_ptr<uint8_t[]> fresh;
+  if (blocks == 1 && !spare_.empty()) {
+    fresh = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    fresh = std::make_unique_for_overwrite<uint8_t[]>(size_t{blocks} * 16);
+  }
   std::memset(fresh.get() + used, 0, size_t{blocks} * 16 - used);
   return fresh;
+}
+
+void StringTable::recycle(std::unique_ptr<uint8_t[]> bytes, uint32_t blocks) {
+  if (bytes && blocks == 1 && spare_.size() < kSpareLimit) spare_.push_back(std::move(bytes));
 }
 
 void StringTable::resizeStorage(Slot& s, uint32_t blocks, bool keep) {
   const uint32_t kept = keep ? s.length : 0;
   auto fresh = freshStorage(blocks, kept);
   if (kept) std::memcpy(fresh.get(), s.bytes.get(), kept);
-  s.bytes = std::move(fresh);
+  recycle(std::exchange(s.bytes, std::move(fresh)), s.capacity);
   s.capacity = blocks;
+}
+
+void StringTable::release(StringHandle h) {
+  if (Slot* s = slots_.find(h)) recycle(std::move(s->bytes), s->capacity);
+  slots_.release(h);
 }
 
 StringHandle StringTable::create() {
@@ -46,6 +62,21 @@ StringHandle StringTable::copy(StringHandle h) {
   // The text stays where it is while the table grows for the new slot: records move, their bytes
   // do not.
   return createFrom(get(h));
+}
+
+StringHandle StringTable::take(StringHandle h) {
+  if (!h) return 0;
+  const bool had = slots_.inUse(h);
+  const StringHandle t = create();
+  if (t && had) {
+    // Records move while the table grows; look both up again after create().
+    Slot& from = slots_[h];
+    Slot& to = slots_[t];
+    to.bytes = std::move(from.bytes);
+    to.capacity = std::exchange(from.capacity, 0);
+    to.length = std::exchange(from.length, 0);
+  }
+  return t;
 }
 
 std::string_view StringTable::get(StringHandle h) const {
@@ -73,7 +104,7 @@ void StringTable::set(StringHandle h, std::string_view text) {
   Slot* s = slots_.find(h);
   if (!s) return;
   if (text.empty()) {
-    s->bytes.reset();
+    recycle(std::move(s->bytes), s->capacity);
     s->capacity = 0;
     s->length = 0;
     return;
@@ -84,10 +115,12 @@ void StringTable::set(StringHandle h, std::string_view text) {
     std::unique_ptr<uint8_t[]> old = std::move(s->bytes);
     uint32_t blocks = 1;
     while (uint64_t{blocks} * 16 < n) blocks = nextCapacity(blocks);
+    const uint32_t oldBlocks = s->capacity;
     s->bytes = freshStorage(blocks, n);
     s->capacity = blocks;
     std::memcpy(s->bytes.get(), text.data(), n);
     s->length = n;
+    recycle(std::move(old), oldBlocks);
     return;
   }
   std::memmove(s->bytes.get(), text.data(), n);
@@ -143,18 +176,18 @@ int StringTable::compare(std::string_view a, std::string_view b) {
 void StringTable::clear(StringHandle h) {
   Slot* s = slots_.find(h);
   if (!s) return;
-  s->bytes.reset();
+  recycle(std::move(s->bytes), s->capacity);
   s->capacity = 0;
   s->length = 0;
 }
 
-void StringTable::free(StringHandle h) { slots_.release(h); }
+void StringTable::free(StringHandle h) { release(h); }
 
 void StringTable::freeOwnedBy(uint32_t owner) {
   std::vector<uint32_t> doomed;
   for (uint32_t i = slots_.liveHead(); i; i = slots_.nextLive(i))
     if (slots_[i].owner == owner) doomed.push_back(i);
-  for (uint32_t i : doomed) slots_.release(i);
+  for (uint32_t i : doomed) release(i);
 }
 
 }  // namespace vespra

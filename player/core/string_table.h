@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/slot_table.h"
 #include "core/types.h"
@@ -24,6 +25,9 @@ class StringTable {
   StringHandle create();                       // empty slot, 0 when the table is full
   StringHandle createFrom(std::string_view text);
   StringHandle copy(StringHandle h);           // copy(0) is 0
+  // A new slot holding h's text, which h gives up (left empty): a copy for a caller that frees h
+  // next without reading it, at no cost for long texts. take(0) is 0, like copy.
+  StringHandle take(StringHandle h);
   std::string_view get(StringHandle h) const;  // empty for 0 and for slots not in use
   std::string str(StringHandle h) const { return std::string(get(h)); }
   uint32_t length(StringHandle h) const;
@@ -53,11 +57,17 @@ class StringTable {
     uint32_t length = 0;
     std::unique_ptr<uint8_t[]> bytes;
   };
-  static std::unique_ptr<uint8_t[]> freshStorage(uint32_t blocks, uint32_t used);
+  // Texts of one block (most of them) reuse the storage of freed ones, so that making and freeing
+  // short strings in a loop does not go to the heap each time.
+  static constexpr size_t kSpareLimit = 1024;
+  std::unique_ptr<uint8_t[]> freshStorage(uint32_t blocks, uint32_t used);
+  void recycle(std::unique_ptr<uint8_t[]> bytes, uint32_t blocks);
   void resizeStorage(Slot& s, uint32_t blocks, bool keep);
+  void release(StringHandle h);
 
   SlotTable<Slot> slots_;
   uint32_t owner_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> spare_;  // one-block storage of freed texts
 };
 
 }  // namespace vespra
