@@ -12,7 +12,7 @@ namespace vespra {
 
 namespace {
 
-struct ArrayState : ContainerState {
+struct ArrayState final : ContainerState {
   using ContainerState::ContainerState;
   ~ArrayState() override { rt.arena.free(words.data); }
   ArenaWords words;

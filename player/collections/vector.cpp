@@ -12,7 +12,7 @@ namespace vespra {
 
 namespace {
 
-struct VectorState : ContainerState {
+struct VectorState final : ContainerState {
   using ContainerState::ContainerState;
   ~VectorState() override { rt.arena.free(words.data); }
   ArenaWords words;

@@ -76,11 +76,31 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     o.targetPc = at + jump + 8 + static_cast<uint32_t>(word(code, at + jump + 4));
     return jump + 8;
   };
+  // The end of an append to local n from p: (local n, lda, copya,) cat, sfreeb, local n, sstore.
+  const auto appendsTo = [&](uint32_t p, int32_t n, bool withLoad) {
+    if (withLoad) {
+      if (opAt(p) != kOpLocal || word(code, p + 4) != n || opAt(p + 8) != kOpLdA || opAt(p + 12) != kOpCopyA)
+        return false;
+      p += 16;
+    }
+    return opAt(p) == kOpCat && opAt(p + 4) == kOpSFreeB && opAt(p + 8) == kOpLocal && word(code, p + 12) == n &&
+           opAt(p + 16) == kOpSStore;
+  };
   const uint32_t op = opAt(at);
   const uint32_t next = opAt(at + 4), afterConstant = opAt(at + 8);
   switch (op) {
     case kOpLocal: {
       o.a = word(code, at + 4);
+      if (afterConstant == kOpLdA && opAt(at + 12) == kOpCopyA && opAt(at + 16) == kOpStrB &&
+          word(code, at + 24) >= 0) {
+        const uint32_t p = at + 28 + static_cast<uint32_t>(word(code, at + 24));
+        if (appendsTo(p, o.a, false)) {
+          o.kind = kFastLocalAppendStrB;
+          o.targetPc = at + 16;
+          o.b = static_cast<int32_t>(p + 20 - at);
+          return p + 20 - at;
+        }
+      }
       const uint32_t step = opAt(at + 12);
       if (afterConstant == kOpLdA && (step == kOpIncA || step == kOpDecA) && opAt(at + 16) == kOpLocal &&
           word(code, at + 20) == o.a && opAt(at + 24) == kOpStA) {
@@ -156,6 +176,22 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
       o.a = word(code, at + 4);
       o.targetPc = at + 12 + static_cast<uint32_t>(word(code, at + 8));
       return 12;
+    case kOpStrA:
+    case kOpStrB: {
+      // The text follows the instruction; a negative padded count steps back (the plain loop's).
+      const int32_t padded = word(code, at + 8);
+      if (padded < 0) return 0;
+      const uint32_t p = at + 12 + static_cast<uint32_t>(padded);
+      if (op == kOpStrB && opAt(p) == kOpLocal && appendsTo(p, word(code, p + 4), true)) {
+        o.kind = kFastStrBAppendLocal;
+        o.a = word(code, p + 4);
+        o.targetPc = at;
+        o.b = static_cast<int32_t>(p + 36 - at);
+        return p + 36 - at;
+      }
+      o.kind = static_cast<uint16_t>(op);
+      return 12 + static_cast<uint32_t>(padded);
+    }
     case kOpLine:
       o.kind = kOpLine;
       o.a = word(code, at + 8);

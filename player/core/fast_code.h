@@ -3,20 +3,21 @@
 //
 // It is only a cache of the code block in the arena. The arena counts every write into that block
 // (see Arena::watch), and the cache is thrown away whenever the count moved, so a script that
-// rewrites its own code runs the new code. The fast loop runs only instructions that call nothing
-// out of the interpreter; anything else ends a decoded run with an exit record, and the plain loop
-// runs it from the code block itself.
+// rewrites its own code runs the new code. Instructions the fast loop does not run end a decoded run
+// with an exit record, and the plain loop runs them from the code block itself.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/native.h"
 #include "core/opcodes.h"
 #include "core/types.h"
 
 namespace vespra {
 
 class Arena;
+struct MethodEntry;
 
 // Instructions that cannot fail and do not transfer control (one body each serves both loops).
 #define VESPRA_FAST_STRAIGHT_OPS(X) \
@@ -34,7 +35,12 @@ class Arena;
   VESPRA_FAST_STRAIGHT_OPS(X)                                                                     \
   X(PushAr) X(PushA) X(PushB) X(PushFa) X(PushFb) X(StA) X(StB) X(StfA) X(StfB)                   \
   X(Line) X(Yield) X(Jmp) X(Jz) X(Jnz) X(Drop) X(Local) X(Mod) X(Div) X(FDiv)                     \
-  X(Call) X(CallX) X(DCall) X(Ret) X(GCall) X(NCall)
+  X(Call) X(CallX) X(DCall) X(Ret) X(GCall) X(NCall) VESPRA_FAST_CALLOUT_OPS(X)
+
+// Instructions that call out of the loop (strings, objects, element access) and go on in it.
+#define VESPRA_FAST_CALLOUT_OPS(X)                                                                \
+  X(Elem) X(StrA) X(StrB) X(CopyA) X(CopyB) X(Cat) X(IToS) X(FToS) X(Val) X(SStore) X(SFreeA)     \
+  X(SFreeB) X(SEq) X(SNe) X(SLt) X(SGt) X(AddRef) X(OStore) X(RelA) X(RelB)
 
 // Binary instructions that cannot fail, in families the decoder fuses with what usually surrounds
 // them. The lists pass a prefix and a suffix through to X, to name fused kinds.
@@ -56,8 +62,12 @@ class Arena;
 //   YieldJmp         the end of a loop
 //   LiB<op>, LfB<op>, PopB<op>, PopFb<op>     a binary instruction with its right operand
 //   <compare>Jz/Jnz, LiB<compare>Jz/Jnz, LfB<compare>Jz/Jnz   a compare and the branch on it
+//   StrBAppendLocal  strb text, local n, lda, copya, cat, sfreeb, local n, sstore: s = s + "text"
+//   LocalAppendStrB  local n, lda, copya, strb text, cat, sfreeb, local n, sstore: the same
+//                    (the copy takes the old text instead of copying it: the sstore frees it)
 #define VESPRA_FAST_FUSED(X)                                                                      \
   X(, LocalLdA, ) X(, LocalStA, ) X(, LocalLdfA, ) X(, LocalStfA, ) X(, LocalLdifA, )               \
+  X(, StrBAppendLocal, ) X(, LocalAppendStrB, )                                                     \
   X(, LocalInc, ) X(, LocalDec, ) X(, LiAPushA, ) X(, PushALocalLdAPopB, )                          \
   X(, PushFaLocalLdfAPopFb, ) X(, YieldJmp, ) X(, LiBMod, ) X(, LiBDiv, )                           \
   VESPRA_FAST_INT_BINARY(X, LiB, ) VESPRA_FAST_INT_BINARY(X, PopB, )                                \
@@ -79,12 +89,20 @@ enum FastKind : uint16_t {
 
 struct FastOp {
   const void* handler = nullptr;  // the fast loop's label for the kind
-  FastOp* target = nullptr;       // jumps: the target's record, linked when first taken
+  union {
+    FastOp* target = nullptr;        // jumps: the target's record, linked when first taken
+    const MethodEntry* entry;        // dynamic calls: the method of cachedClass
+    SubscriptAccessor accessor;      // elem: the element accessor of cachedClass
+  };
   uint32_t pc = 0;                // code offset of the (first) instruction
   uint32_t targetPc = 0;          // jumps: code offset of the target
   int32_t a = 0;                  // the first operand (a constant, a local, a line)
-  int32_t b = 0;                  // line markers: the file; jumps: offset of the jump from pc
+  int32_t b = 0;                  // line markers: the file; jumps: offset of the jump from pc;
+                                  // appends: the bytes the sequence covers
   uint16_t kind = kFastExit;
+  // Dynamic calls and elem: the receiver class the call site saw last (0: none yet). Classes keep
+  // their method tables and element routines once loaded, so the answer for a class stays right.
+  ClassId cachedClass = 0;
 };
 
 class FastCode {

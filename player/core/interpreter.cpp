@@ -154,6 +154,26 @@ void chargeBytes(uint64_t bytes) {
   }
 }
 
+// The fast loop's s = s + "text" on the local at R.ar (not null): strb, lda, copya, cat, sfreeb,
+// sstore in the order the code has them, the literal first or after the copy.
+[[gnu::noinline]] void appendToLocal(Runtime& rt, Regs& R, bool literalFirst, VmAddr literalAt) {
+  StringTable& strings = rt.strings;
+  if (literalFirst) R.ib = static_cast<int32_t>(literal(rt, literalAt));
+  const auto old = static_cast<StringHandle>(rt.arena.loadI32(R.ar));
+  R.ia = static_cast<int32_t>(old);
+  if (old) {
+    chargeBytes(strings.length(old));
+    // A stale number in the local may name the literal just made: that one is copied.
+    const bool unread = !literalFirst || old != static_cast<StringHandle>(R.ib);
+    R.ia = static_cast<int32_t>(unread ? strings.take(old) : strings.copy(old));
+  }
+  if (!literalFirst) R.ib = static_cast<int32_t>(literal(rt, literalAt));
+  R.ia = concatenate(rt, R.ia, R.ib);
+  strings.free(static_cast<StringHandle>(R.ib));
+  R.ib = 0;
+  stringStore(rt, R);
+}
+
 enum class ElementOp { kAddress, kReset, kStep };
 
 // Instructions elem, enumreset and enumstep. Answers false when the routine raised an error.
@@ -307,6 +327,30 @@ enum class CallKind { kNative, kLatent, kByEntry };
 #define POP() (sp > 0 ? LD(SLOT(sp--)) : 0)
 // Slot arithmetic wraps like every VM address (FP comes from the stack and may be anything).
 #define LOCAL_ADDRESS(n) (stk + 4u * (static_cast<uint32_t>(fp) + static_cast<uint32_t>(n)))
+
+// The method a dynamic call site names for the receiver's class, cached in the record per class.
+inline const MethodEntry* siteMethod(const Runtime& rt, const ObjectStore& objects, FastOp* site, int32_t receiver) {
+  const ClassId cls = objects.classOf(static_cast<ObjectHandle>(receiver));
+  if (cls == site->cachedClass && cls) return site->entry;
+  const MethodEntry* const e = methodEntry(rt, cls, site->a);
+  if (e) {
+    site->cachedClass = cls;
+    site->entry = e;
+  }
+  return e;
+}
+
+// The element accessor of the receiver's class (found up its parents once per class and site).
+inline SubscriptAccessor siteAccessor(const Runtime& rt, const ObjectStore& objects, FastOp* site, int32_t receiver) {
+  const ClassId cls = objects.classOf(static_cast<ObjectHandle>(receiver));
+  if (cls == site->cachedClass && cls) return site->accessor;
+  const SubscriptAccessor accessor = elementRoutines(rt, static_cast<ObjectHandle>(receiver)).accessor;
+  if (cls) {
+    site->cachedClass = cls;
+    site->accessor = accessor;
+  }
+  return accessor;
+}
 
 #if VESPRA_COMPUTED_GOTO
 // How the fast loop hands back: the plain loop goes on at R's IP, the run stops (the instruction
@@ -575,6 +619,89 @@ F_FDiv:
 F_Exit:
   FEXIT();
 
+  // ---- call-outs: strings, objects, elements ----
+  // String work and a reference count touch no arena memory and run no script.
+#define FAST_CALLOUT(id, ...) \
+  F_##id : {                  \
+    FCOLD(__VA_ARGS__);       \
+    FNEXT();                  \
+  }
+  FAST_CALLOUT(StrA, R.ia = static_cast<int32_t>(literal(rt, rt.task.codeBase + fo->pc)))
+  FAST_CALLOUT(StrB, R.ib = static_cast<int32_t>(literal(rt, rt.task.codeBase + fo->pc)))
+  FAST_CALLOUT(CopyA, if (R.ia) R.ia = copyString(rt, R.ia))
+  FAST_CALLOUT(CopyB, if (R.ib) R.ib = copyString(rt, R.ib))
+  FAST_CALLOUT(Cat, R.ia = concatenate(rt, R.ia, R.ib))
+  FAST_CALLOUT(IToS, R.ia = static_cast<int32_t>(rt.strings.createFrom(intToText(R.ia))))
+  FAST_CALLOUT(FToS, R.ia = static_cast<int32_t>(rt.strings.createFrom(numberToText(R.fa, kFloatDigits))))
+  FAST_CALLOUT(Val, R.fa = textToNumber(rt.strings.get(static_cast<StringHandle>(R.ia))))
+  FAST_CALLOUT(SFreeA, rt.strings.free(static_cast<StringHandle>(R.ia)); R.ia = 0)
+  FAST_CALLOUT(SFreeB, rt.strings.free(static_cast<StringHandle>(R.ib)); R.ib = 0)
+  FAST_CALLOUT(SEq, R.ia = rt.strings.compare(static_cast<StringHandle>(R.ia), static_cast<StringHandle>(R.ib)) == 0)
+  FAST_CALLOUT(SNe, R.ia = rt.strings.compare(static_cast<StringHandle>(R.ia), static_cast<StringHandle>(R.ib)) != 0)
+  FAST_CALLOUT(SLt, R.ia = rt.strings.compare(static_cast<StringHandle>(R.ia), static_cast<StringHandle>(R.ib)) < 0)
+  FAST_CALLOUT(SGt, R.ia = rt.strings.compare(static_cast<StringHandle>(R.ia), static_cast<StringHandle>(R.ib)) > 0)
+  FAST_CALLOUT(AddRef, objects.addRef(static_cast<ObjectHandle>(R.ia)))
+#undef FAST_CALLOUT
+  // A call-out that stores into the arena or releases an object (whose destructor may run any
+  // script, one that rewrites the code included): when the code was written, the records may be
+  // gone, so the plain loop goes on at the next instruction, taken before the call.
+#define FAST_RELEASING(id, ...)                          \
+  F_##id : {                                             \
+    const uint32_t next = fo->pc + 4;                    \
+    const uint64_t writes = rt.arena.watchedWrites();    \
+    FCOLD(__VA_ARGS__);                                  \
+    if (rt.arena.watchedWrites() != writes) {            \
+      resume = next;                                     \
+      goto leave;                                        \
+    }                                                    \
+    FNEXT();                                             \
+  }
+  FAST_RELEASING(SStore, stringStore(rt, R))
+  FAST_RELEASING(OStore, objectStore(rt, R))
+  FAST_RELEASING(RelA, objects.release(static_cast<ObjectHandle>(R.ia)); R.ia = 0)
+  FAST_RELEASING(RelB, objects.release(static_cast<ObjectHandle>(R.ib)); R.ib = 0)
+#undef FAST_RELEASING
+  // s = s + "text" (either order of the load and the literal): as the instructions do it, except
+  // that the copy of the old text takes it over, since the store frees the old text unread.
+F_StrBAppendLocal:
+F_LocalAppendStrB: {
+  ar = LOCAL_ADDRESS(fo->a);
+  if (!ar) FEXIT();
+  const uint32_t next = fo->pc + static_cast<uint32_t>(fo->b);
+  const uint64_t writes = rt.arena.watchedWrites();
+  FCOLD(appendToLocal(rt, R, fo->kind == kFastStrBAppendLocal, rt.task.codeBase + fo->targetPc));
+  if (rt.arena.watchedWrites() != writes) {
+    resume = next;
+    goto leave;
+  }
+  FNEXT();
+}
+F_Elem: {
+  if (!ia) {
+    ar = 0;
+    FNEXT();
+  }
+  const SubscriptAccessor accessor = siteAccessor(rt, objects, const_cast<FastOp*>(fo), ia);
+  rt.error.clear();
+  if (!accessor) {
+    ar = 0;
+    FNEXT();
+  }
+  const uint32_t next = fo->pc + 4;
+  const uint64_t writes = rt.arena.watchedWrites();
+  FCOLD(R.ar = accessor(rt, static_cast<ObjectHandle>(R.ia), stk, R.sp));
+  if (rt.error.code) {
+    resume = next;
+    stop = FastStop::kRaisePending;
+    goto leave;
+  }
+  if (rt.arena.watchedWrites() != writes) {
+    resume = next;
+    goto leave;
+  }
+  FNEXT();
+}
+
   // Script calls and returns; anything else about a call (native methods, errors, the end of a
   // call-mode run) is the plain loop's.
 F_Call:
@@ -587,8 +714,15 @@ F_CallX:
   goto fastCall;
 F_DCall: {
   if (!liveObject(objects, ia)) FEXIT();
-  const MethodEntry* e = methodEntry(rt, objects.classOf(static_cast<ObjectHandle>(ia)), fo->a);
-  if (!e || e->kind != kHandlerScript) FEXIT();
+  const MethodEntry* const e = siteMethod(rt, objects, const_cast<FastOp*>(fo), ia);
+  if (!e) FEXIT();
+  if (e->kind != kHandlerScript) {
+    // A native method runs here too; a latent one (which may wait) and anything else do not.
+    if (e->kind != kHandlerNative || e->latent) FEXIT();
+    nativeGlobal = false;
+    routine = e->handler;
+    goto fastNative;
+  }
   newData = objects.data(static_cast<ObjectHandle>(ia));
   resume = e->handler - rt.task.codeBase;  // from the class, not the code: looked up each time
   goto fastCall;
@@ -632,7 +766,7 @@ F_GCall:
   goto fastNative;
 F_NCall: {
   if (!liveObject(objects, ia)) FEXIT();
-  const MethodEntry* e = methodEntry(rt, objects.classOf(static_cast<ObjectHandle>(ia)), fo->a);
+  const MethodEntry* const e = siteMethod(rt, objects, const_cast<FastOp*>(fo), ia);
   if (!e || e->kind != kHandlerNative) FEXIT();
   nativeGlobal = false;
   routine = e->handler;

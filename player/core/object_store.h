@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 #include "collections/list_core.h"
 #include "core/event_state.h"
@@ -131,11 +133,17 @@ class ObjectStore {
   std::string_view getTag(ObjectHandle h) const;
   void setTag(ObjectHandle h, std::string_view text);  // makes the tag's string on first use
 
-  // The native state of h when it is of type T, else null.
+  // The native state of h when it is of type T, else null. A final T is matched by its exact type,
+  // which is a compare rather than a walk of the hierarchy (element access asks on every access).
   template <typename T>
   T* nativeAs(ObjectHandle h) {
     auto* r = find(h);
-    return r ? dynamic_cast<T*>(r->native.get()) : nullptr;
+    NativeState* n = r ? r->native.get() : nullptr;
+    if constexpr (std::is_final_v<T>) {
+      return n && typeid(*n) == typeid(T) ? static_cast<T*>(n) : nullptr;
+    } else {
+      return dynamic_cast<T*>(n);
+    }
   }
 
  private:

@@ -225,6 +225,140 @@ TEST(FastLoop, NativeErrorsInsideTheLoopAreRaisedAfterTheCall) {
   }
 }
 
+TEST(FastLoop, StringCallOutsInsideTheLoop) {
+  // Literals, copies, concatenation, conversions, compares and stores of strings, all inside a loop
+  // the fast loop runs; the handle numbers and the compares' counts must come out the same.
+  const Outcome o = runBothWays(program(
+      " reserve 3\n lia 0\n local 2\n sta\nloop:\n line 0 2 1\n"
+      " local 1\n lda\n copya\n strb \"ab\"\n cat\n sfreeb\n local 1\n sstore\n"
+      " local 2\n lda\n itos\n atob\n local 1\n lda\n copya\n cat\n sfreeb\n local 1\n sstore\n"
+      " lfa 2.5\n ftos\n val\n glob 8\n stfa\n sfreea\n"
+      " local 1\n lda\n strb \"ab0\"\n seq\n sfreeb\n glob 12\n ldb\n add\n sta\n"
+      " local 1\n lda\n strb \"b\"\n slt\n sfreeb\n glob 16\n ldb\n add\n sta\n"
+      " local 1\n lda\n strb \"a\"\n sgt\n sfreeb\n glob 20\n ldb\n add\n sta\n"
+      " local 1\n lda\n strb \"x\"\n sne\n sfreeb\n glob 24\n ldb\n add\n sta\n"
+      " local 2\n lda\n inca\n local 2\n sta\n lib 40\n lt\n yield\n jnz loop\n"
+      " local 1\n lda\n glob 0\n sstore\n drop 3\n end\n"));
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_NE(o.globals[0], 0);
+  EXPECT_EQ(o.globals[3], 1);  // the text is "ab0" after the first pass only
+  EXPECT_EQ(o.globals[4], 40);
+  EXPECT_EQ(o.globals[5], 40);
+  EXPECT_EQ(o.globals[6], 40);
+}
+
+TEST(FastLoop, AppendingToALocalString) {
+  // s = s + "ab" in both orders a compiler may emit, 50 times, then once more with a stale number in
+  // the local that the new literal's slot reuses (the text must then be copied, not taken over).
+  // Global 4 gets the length, global 0 the text's handle.
+  for (const char* append : {" strb \"ab\"\n local 1\n lda\n copya\n cat\n sfreeb\n local 1\n sstore\n",
+                             " local 1\n lda\n copya\n strb \"ab\"\n cat\n sfreeb\n local 1\n sstore\n"}) {
+    SCOPED_TRACE(append);
+    const std::string length = " local 1\n lda\n pusha\n gcall 69\n drop 1\n glob 4\n sta\n";
+    const Outcome o = runBothWays(program(
+        " reserve 2\nloop:\n line 0 2 1\n" + std::string(append) + " local 2\n lda\n inca\n local 2\n sta\n"
+        " lib 50\n lt\n yield\n jnz loop\n" + length + " local 1\n lda\n glob 0\n sta\n"
+        " stra \"zz\"\n local 1\n sstore\n local 1\n lda\n sfreea\n lia 0\n local 2\n sta\n"
+        "again:\n" + append + " local 2\n lda\n inca\n local 2\n sta\n lib 1\n lt\n jnz again\n" +
+        " local 1\n lda\n pusha\n gcall 69\n drop 1\n glob 8\n sta\n drop 2\n end\n"));
+    EXPECT_TRUE(o.boxes.empty());
+    EXPECT_EQ(o.globals[1], 100);
+    EXPECT_EQ(o.globals[2], std::string(append).starts_with(" strb") ? 4 : 2);
+  }
+}
+
+TEST(FastLoop, ElementAccessInsideTheLoop) {
+  // A vector filled and read through elem, then read past its end: untrapped the program ends on
+  // that line with 104; trapped the loop goes on with AR null. The vector is in global 12.
+  const std::string body =
+      " new vector\n glob 12\n ostore\n lia -5\n pusha\n glob 12\n lda\n ncall 21\n drop 1\n"
+      " reserve 1\nfill:\n local 1\n lda\n pusha\n glob 12\n lda\n ncall 4\n drop 1\n"
+      " local 1\n lda\n inca\n local 1\n sta\n lib 8\n lt\n jnz fill\n"
+      " lia 0\n local 1\n sta\nloop:\n line 0 7 1\n local 1\n lda\n pusha\n glob 12\n lda\n elem\n drop 1\n"
+      " lda\n glob 0\n ldb\n add\n sta\n ar2a\n glob 4\n sta\n"
+      " local 1\n lda\n inca\n local 1\n sta\n lib 12\n lt\n yield\n jnz loop\n"
+      " line 0 9 1\n glob 12\n lda\n rela\n drop 1\n end\n";
+  for (bool trapped : {false, true}) {
+    SCOPED_TRACE(trapped ? "trapped" : "untrapped");
+    const Outcome o =
+        runBothWays(program(std::string(trapped ? " lia 1\n pusha\n prog\n ncall 6\n drop 1\n" : "") + body));
+    EXPECT_EQ(o.globals[0], 28);  // 0 + 1 + ... + 7
+    EXPECT_EQ(o.trapCode, 104);
+    EXPECT_EQ(o.trapLine, 7);
+    EXPECT_EQ(o.boxes.size(), trapped ? 0u : 1u);
+  }
+}
+
+TEST(FastLoop, OneElemSiteOverSeveralClasses) {
+  // The same elem and dcall sites meet an array, a vector and a script class derived from vector
+  // (which inherits the element access), turn by turn: what a site remembers of one class must not
+  // answer for another. Then an index past the array's end fails.
+  std::string text = program(
+      " new array\n glob 12\n ostore\n lia -5\n pusha\n glob 12\n lda\n ncall 20\n drop 1\n"
+      " lia 3\n pusha\n glob 12\n lda\n ncall 7\n drop 1\n"
+      " new vector\n glob 16\n ostore\n lia -5\n pusha\n glob 16\n lda\n ncall 21\n drop 1\n"
+      " new myvec\n glob 20\n ostore\n lia -5\n pusha\n glob 20\n lda\n ncall 21\n drop 1\n"
+      " lia 5\n pusha\n glob 16\n lda\n ncall 4\n drop 1\n lia 6\n pusha\n glob 16\n lda\n ncall 4\n drop 1\n"
+      " lia 7\n pusha\n glob 20\n lda\n ncall 4\n drop 1\n"
+      " reserve 1\nloop:\n local 1\n lda\n lib 3\n mod\n lib 2\n shl\n pusha\n glob 12\n ar2a\n popb\n add\n"
+      " pusha\n popar\n lda\n glob 32\n sta\n"       // the container of this pass
+      " lia 0\n pusha\n glob 32\n lda\n elem\n drop 1\n lda\n glob 0\n ldb\n add\n sta\n"
+      " glob 32\n lda\n dcall 0\n glob 8\n sstore\n"  // getclass(), the same index in all three
+      " local 1\n lda\n inca\n local 1\n sta\n lib 9\n lt\n jnz loop\n"
+      " line 0 8 1\n lia 9\n pusha\n glob 12\n lda\n elem\n drop 1\n end\n");
+  text.insert(text.find(".code"), ".class myvec vector 12\n.inherit\n.endclass\n");
+  const Outcome o = runBothWays(text);
+  EXPECT_EQ(o.globals[0], 3 * (0 + 5 + 7));
+  EXPECT_EQ(o.trapCode, 104);
+  EXPECT_EQ(o.trapLine, 8);
+}
+
+// An object whose destructor rewrites the code: released in a loop (ostore, rela), it changes the
+// constant the loop adds. `here` is at code offset 0 (the gosub's return address lands in global 8).
+TEST(FastLoop, DestructorsThatRewriteTheCode) {
+  for (const char* release : {" new victim\n glob 16\n ostore\n lia 0\n glob 16\n ostore\n",
+                              " new victim\n rela\n",
+                              " new victim\n glob 16\n ostore\n glob 16\n lda\n atob\n relb\n glob 16\n lia 0\n sta\n"}) {
+    SCOPED_TRACE(release);
+    std::string text = selfPatchingLoop(release);
+    text.insert(text.find(".code"),
+                ".class victim object 4\n.inherit\n.method \":destructor()\" patch\n.endclass\n");
+    text += "patch:\n glob 8\n lda\n lib 72\n add\n pusha\n popar\n lia 100\n sta\n ret\n";
+    const Outcome o = runBothWays(text);
+    EXPECT_TRUE(o.boxes.empty());
+    EXPECT_EQ(o.globals[0], 5 * 1 + 5 * 100);
+  }
+}
+
+TEST(FastLoop, StringStoreIntoTheCode) {
+  // sstore through an address in the code: the handle number becomes an operand at once.
+  const Outcome o = runBothWays(selfPatchingLoop(" glob 8\n lda\n lib 72\n add\n pusha\n popar\n stra \"x\"\n sstore\n"));
+  EXPECT_TRUE(o.boxes.empty());
+}
+
+int32_t countCalls(NativeCall& c) {
+  c.returnInt(++failingCalls);
+  return 0;
+}
+
+TEST(FastLoop, DynamicCallsOfNativeMethods) {
+  // dcall of a native method (a plain one and one that fails every third call), trapped.
+  for (NativeHandler routine : {countCalls, failEveryThirdCall}) {
+    const std::string text = withProbeClass(program(
+        " lia 1\n pusha\n prog\n ncall 6\n drop 1\n new probe\n glob 12\n sta\n reserve 1\n"
+        "loop:\n line 0 5 1\n glob 12\n lda\n dcall 4\n glob 0\n ldb\n add\n sta\n"
+        " local 1\n lda\n inca\n local 1\n sta\n lib 10\n lt\n jnz loop\n end\n"));
+    const auto bind = [routine](ProgramHarness& h) {
+      failingCalls = 0;
+      bindProbe(h, routine);
+    };
+    const Outcome plain = runWith(false, text, UINT64_MAX, bind);
+    const Outcome fast = runWith(true, text, UINT64_MAX, bind);
+    expectSame(fast, plain);
+    EXPECT_NE(fast.globals[0], 0);
+  }
+}
+
 TEST(FastLoop, RewrittenOpcodeTakesEffect) {
   // The `add` at here + 76 becomes a `sub` after the fifth pass.
   const Outcome o = runBothWays(selfPatchingLoop(" glob 8\n lda\n lib 76\n add\n pusha\n popar\n lia " +
