@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Times each interpreter kernel against the same algorithm in Lua 5.4 and prints the ratio
-# (Vespra time / Lua time: below 1 is faster than Lua). Each side runs RUNS times (default 5); the
-# median processor time counts.
+# Times each interpreter kernel against the same algorithm in Lua 5.4 and in LuaJIT with its JIT off
+# (`luajit -joff`, the interpreter alone) and prints the ratios (Vespra time / Lua time: below 1 is
+# faster). Each side runs RUNS times (default 5); the median processor time counts, so that other
+# work on the machine skews the figures less (it still does: compare ratios, not single runs).
+#
+# A kernel `name_b` is the algorithm of `name` shaped as a different compiler emits it; both compare
+# against bench/lua/name.lua (bench/luajit/name.lua where LuaJIT needs its own form: no bit operators).
 #   bench/run.sh [kernel...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,17 +21,32 @@ if [ -z "$lua" ]; then
   echo "lua5.4 is not installed" >&2
   exit 1
 fi
+luajit=$(command -v luajit || true)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
 kernels=("$@")
 if [ ${#kernels[@]} -eq 0 ]; then
-  kernels=(int_loop fib float_loop string_concat native_calls)
+  for algorithm in int_loop float_loop fib native_calls string_concat vector_loop sieve string_slice dispatch; do
+    kernels+=("$algorithm" "${algorithm}_b")
+  done
 fi
 
-printf "%-16s %12s %12s %8s\n" kernel "vespra (s)" "lua (s)" ratio
+printf "%-16s %10s %10s %10s %9s %9s\n" kernel "vespra(s)" "lua5.4(s)" "luajit(s)" "/lua5.4" "/luajit"
+ratios=()
 for k in "${kernels[@]}"; do
+  algorithm=${k%_b}
   v=$(for _ in $(seq "$runs"); do "$build/bin/vsa_bench" "bench/programs/$k.vsa" 2>/dev/null; done | median)
-  l=$(for _ in $(seq "$runs"); do "$lua" bench/lua/timed.lua "bench/lua/$k.lua" 2>/dev/null; done | median)
-  printf "%-16s %12.4f %12.4f %8.2f\n" "$k" "$v" "$l" "$(awk -v a="$v" -v b="$l" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+  l=$(for _ in $(seq "$runs"); do "$lua" bench/lua/timed.lua "bench/lua/$algorithm.lua" 2>/dev/null; done | median)
+  j=0
+  if [ -n "$luajit" ]; then
+    jit_file="bench/luajit/$algorithm.lua"
+    [ -f "$jit_file" ] || jit_file="bench/lua/$algorithm.lua"
+    j=$(for _ in $(seq "$runs"); do "$luajit" -joff bench/lua/timed.lua "$jit_file" 2>/dev/null; done | median)
+  fi
+  r=$(ratio "$v" "$l")
+  ratios+=("$r")
+  printf "%-16s %10.4f %10.4f %10.4f %9s %9s\n" "$k" "$v" "$l" "$j" "$r" "$(ratio "$v" "$j")"
 done
+printf "median ratio to Lua 5.4: %s\n" "$(printf "%s\n" "${ratios[@]}" | median)"

@@ -6,10 +6,10 @@
 // unpacked image that is packed here first, so that mutations reach the records and the code past the
 // checksum. Bit 1 set runs the code with the plain loop only, so that both loops are fuzzed.
 //
-// With VESPRA_FUZZ_COMPARE=1 every input runs with both loops instead (clock stopped, random numbers
-// seeded alike) and any difference in what the program leaves behind aborts: the decoded fast loop
-// must behave exactly like the plain one. Not part of the bounded CI run: a native routine reading the
-// time of day could in principle tell the two runs apart.
+// With VESPRA_FUZZ_COMPARE=1 every input runs with both loops instead (the clock stopped, the time of
+// day fixed, random numbers seeded alike) and any difference in what the program leaves behind
+// aborts: the decoded fast loop must behave exactly like the plain one. CI runs this mode for part of
+// its fuzzing time.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include "core/runtime.h"
 #include "core/vsx_format.h"
 #include "platform/clock.h"
+#include "platform/local_time.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -104,6 +105,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (compareLoops()) {
     static vespra::platform::ManualCounter stopped;
     vespra::platform::setCounter(&stopped);
+    static const vespra::platform::LocalTime noon{2024, 6, 1, 6, 12, 0, 0, 0};
+    vespra::platform::fixLocalTime(&noon);
   }
   return 0;
 }

@@ -30,6 +30,8 @@ VESPRA_HEADLESS=1 build-switch/bin/program_tests --gtest_brief=1
 
 if [ -x fuzz/run.sh ]; then
   echo "== fuzzing the loader and interpreter"
-  bash fuzz/run.sh
+  bash fuzz/run.sh 40
+  echo "== fuzzing: the fast loop against the plain loop"
+  VESPRA_FUZZ_COMPARE=1 bash fuzz/run.sh 30
 fi
 echo "== all tests passed"

@@ -4,7 +4,18 @@
 
 namespace vespra::platform {
 
+namespace {
+bool gFixed = false;
+LocalTime gFixedTime;
+}  // namespace
+
+void fixLocalTime(const LocalTime* t) {
+  gFixed = t != nullptr;
+  if (t) gFixedTime = *t;
+}
+
 LocalTime localTimeNow() {
+  if (gFixed) return gFixedTime;
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm parts{};

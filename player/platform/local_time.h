@@ -16,5 +16,8 @@ struct LocalTime {
 };
 
 LocalTime localTimeNow();
+// Makes localTimeNow answer t from now on (null: the system's time again), for runs that must come
+// out the same twice, as when the fuzzer compares the interpreter's two loops.
+void fixLocalTime(const LocalTime* t);
 
 }  // namespace vespra::platform
