@@ -22,3 +22,12 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 "$build/loader_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
   -print_final_stats=1 -artifact_prefix="$build/" "$corpus" "$seeds"
 echo "fuzzing: no crash in ${seconds}s"
+
+# The io parsers, briefly: list save files and XML texts, seeded from the test fixtures.
+io_seconds=${VESPRA_IO_FUZZ_SECONDS:-25}
+for target in ll_file_fuzzer xml_fuzzer; do
+  mkdir -p "$build/corpus-$target"
+  "$build/$target" -max_total_time="$io_seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$build/$target-" "$build/corpus-$target" "fuzz/seeds/$target"
+  echo "fuzzing $target: no crash in ${io_seconds}s"
+done
