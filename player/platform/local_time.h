@@ -20,4 +20,7 @@ LocalTime localTimeNow();
 // out the same twice, as when the fuzzer compares the interpreter's two loops.
 void fixLocalTime(const LocalTime* t);
 
+// A moment given in seconds since 1970 (UTC), in local time (millisecond 0).
+LocalTime localTimeOf(int64_t seconds);
+
 }  // namespace vespra::platform

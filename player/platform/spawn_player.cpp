@@ -1,5 +1,6 @@
 #include "platform/spawn_player.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ void reapEnded() {
 
 }  // namespace
 
-bool spawnDetached(const std::vector<std::string>& argv) {
+bool spawnDetached(const std::vector<std::string>& argv, const DetachedOptions& options) {
   if (argv.empty() || argv[0].empty()) return false;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -35,7 +36,17 @@ bool spawnDetached(const std::vector<std::string>& argv) {
   std::lock_guard<std::mutex> hold(gLock);
   reapEnded();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (options.quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  const int failed = options.searchPath
+                         ? posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ)
+                         : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
   gChildren.push_back(pid);
   return true;
 }
