@@ -1,12 +1,35 @@
 #!/usr/bin/env bash
-# Builds the player and runs the bundled example program.
+# Builds the player and runs the bundled examples: hello (a program without a window) and scene, a
+# scene program that opens a window and animates. Without a display the scene runs under a private
+# Xvfb with the headless capture on, and the script names the frames to open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc 2>/dev/null || echo 2)"
-if [ -x build/bin/vsxasm ] && [ -f examples/hello.vsa ]; then
-  build/bin/vsxasm examples/hello.vsa -o build/hello.vsx
-  exec build/bin/VespraPlayer build/hello.vsx "$@"
+
+build/bin/vsxasm examples/hello.vsa -o build/hello.vsx
+build/bin/VespraPlayer build/hello.vsx
+echo "demo: hello ran and ended (it has no window)"
+
+build/bin/vsxasm examples/scene.vsa -o build/scene.vsx
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${VESPRA_HEADLESS:-}" != 1 ]; then
+  echo "demo: a window opens with a spinning square and a bouncing ball; close it to end the demo"
+  exec build/bin/VespraPlayer build/scene.vsx "$@"
 fi
-exec build/bin/VespraPlayer "$@"
+
+# No display: a private Xvfb on a display number it picks itself, stopped by its PID afterwards.
+frames="$(pwd)/build/demo-frames"
+rm -rf "$frames"
+number=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$number"' EXIT
+for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+display=$(tr -dc 0-9 <"$number")
+[ -n "$display" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$display" VESPRA_HEADLESS=1 VESPRA_CAPTURE="$frames" VESPRA_CAPTURE_FRAMES=30,60,120 \
+  VESPRA_EXIT_AFTER_FRAME=120 build/bin/VespraPlayer build/scene.vsx
+echo "demo: no display here, so the scene ran under Xvfb for 120 frames."
+echo "demo: open $frames/frame-000030.png, frame-000060.png and frame-000120.png to see three of them:"
+echo "demo: a shaded square turning about the centre, a white ball and a yellow curve that sways."
