@@ -13,7 +13,8 @@ build="${BUILD_DIR:-$root/build-bench}"
 frames=${FRAMES:-40}
 runs=${RUNS:-3}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESPRA_STUDIO=OFF -DVESPRA_TESTS=OFF >/dev/null
+# A build directory of your own (BUILD_DIR) keeps its settings; the default one is configured here.
+[ -n "${BUILD_DIR:-}" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESPRA_STUDIO=OFF -DVESPRA_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target VespraPlayer vsxasm plain_quads >/dev/null
 "$build/bin/vsxasm" bench/scene/quads.vsa -o "$build/quads.vsx"
 
