@@ -19,6 +19,7 @@
 #include "core/opcodes.h"
 #include "core/pending_error.h"
 #include "core/runtime.h"
+#include "platform/stack_room.h"
 
 #if defined(__GNUC__) && !defined(VESPRA_SWITCH_DISPATCH)
 #define VESPRA_COMPUTED_GOTO 1
@@ -51,6 +52,17 @@ struct DepthGuard {
 
 void setInstructionBudget(uint64_t transfers) { gBudget = transfers; }
 uint64_t instructionBudget() { return gBudget; }
+int32_t runDepth() { return gRunDepth; }
+
+bool spendBudget(Runtime& rt, uint64_t transfers) {
+  if (gBudget > transfers) {
+    gBudget -= transfers;
+    return true;
+  }
+  gBudget = 1;  // the next transfer stops every run (0 would wrap to unlimited)
+  rt.stopFlag = true;
+  return false;
+}
 void setFastLoop(bool on) { FastCode::allow(on); }
 
 namespace {
@@ -1243,17 +1255,25 @@ dispatch:
     COLD(objects.addRef(static_cast<ObjectHandle>(R.ia)));
     NEXT(4);
   }
+  // A release runs the destructor: one that could not start (300 past the nesting bound) or a
+  // native one that failed leaves its error pending, raised here like any native call's.
   CASE(OStore) {
     COLD(objectStore(rt, R));
-    NEXT(4);
+    pc += 4;
+    if (rt.error) RAISE_PENDING();
+    DISPATCH();
   }
   CASE(RelA) {
     COLD(objects.release(static_cast<ObjectHandle>(R.ia)); R.ia = 0);
-    NEXT(4);
+    pc += 4;
+    if (rt.error) RAISE_PENDING();
+    DISPATCH();
   }
   CASE(RelB) {
     COLD(objects.release(static_cast<ObjectHandle>(R.ib)); R.ib = 0);
-    NEXT(4);
+    pc += 4;
+    if (rt.error) RAISE_PENDING();
+    DISPATCH();
   }
   CASE(Reparent) {
     if (ia) COLD(moveUnderParentOfSelf(rt, static_cast<ObjectHandle>(R.ia), R.self));
@@ -1434,7 +1454,7 @@ finished:
 }  // namespace
 
 int32_t run(Runtime& rt, ObjectHandle self, VmAddr code, VmAddr stack, int32_t argc) {
-  if (gRunDepth >= kMaxNestedRuns) {
+  if (gRunDepth >= kMaxNestedRuns || platform::stackRoomLeft() < kStackReserve) {
     rt.error.raise(kErrStackOverflow);
     return 0;
   }

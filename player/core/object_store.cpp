@@ -57,8 +57,17 @@ void ObjectStore::release(ObjectHandle h) {
   if (pointer.mouseOverEntity == h) pointer.mouseOverEntity = 0, pointer.mouseOverNode = 0;
   if (pointer.pressedEntity == h) pointer.pressedEntity = 0, pointer.pressedNode = 0;
 
-  if (callSpecialGuarded(rt_, h, kRoleDestructor, nullptr, 0).raised) return;  // stays alive
-  if (!valid(h)) return;
+  // Marked before the destructor runs, so that a release from inside it (of its own object, or of
+  // one that holds it) does nothing instead of running the destructor again.
+  r->releasedPending = true;
+  const uint32_t serial = r->serial;
+  const bool raised = callSpecialGuarded(rt_, h, kRoleDestructor, nullptr, 0).raised;
+  r = find(h);
+  if (!r || r->serial != serial) return;  // destroyed meanwhile (perhaps reused)
+  if (raised) {
+    r->releasedPending = false;  // it stays alive
+    return;
+  }
 
   cancelFor(rt_, h);
   stop(h);
@@ -67,10 +76,7 @@ void ObjectStore::release(ObjectHandle h) {
   // Key and wheel messages must not go to a handle that is about to be freed and reused.
   if (rt_.focusObject == h) rt_.focusObject = h == rt_.program ? 0 : rt_.program;
 
-  if (ObjectRecord* again = find(h)) {
-    again->releasedPending = true;
-    deferred_.push_back({h, again->serial});
-  }
+  if (ObjectRecord* again = find(h); again && again->serial == serial) deferred_.push_back({h, serial});
 }
 
 void ObjectStore::assign(VmAddr variable, ObjectHandle h) {

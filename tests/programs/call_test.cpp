@@ -211,6 +211,33 @@ TEST(Calls, NestedCallModeRunsAreBounded) {
   EXPECT_EQ(h.global(0), 1);  // the main task went on
 }
 
+// As reenterRoutine, with a native frame deep enough that the C stack runs short long before the
+// count does.
+int32_t deepFrameRoutine(NativeCall& c) {
+  volatile char frame[128 << 10];
+  frame[0] = 1;
+  frame[sizeof frame - 1] = 1;
+  ++counts.depth;
+  counts.deepest = std::max(counts.deepest, counts.depth);
+  run(c.rt, c.self, c.rt.task.codeBase + 8, 0, 0);
+  --counts.depth;
+  return frame[0] + frame[sizeof frame - 1] - 2;
+}
+
+TEST(Calls, NestedRunsStopWhileTheCStackHasRoomLeft) {
+  ProgramHarness h;
+  ASSERT_TRUE(h.load(program(" new probe\n ncall 4\n ret", " new probe\n ncall 4\n lia 1\n glob 0\n sta\n end\n")))
+      << h.error();
+  bindHook(h, deepFrameRoutine);
+  counts = {};
+  h.run();
+  EXPECT_GT(counts.deepest, 4);
+  EXPECT_LT(counts.deepest, kMaxNestedRuns);  // the stack room, not the count, ended it
+  ASSERT_EQ(h.boxes().size(), 1u);
+  EXPECT_NE(h.boxes()[0].find("Error 300"), std::string::npos);
+  EXPECT_EQ(h.global(0), 1);
+}
+
 // A counter that moves 0.5 ms every time it is read.
 struct SteppingCounter : platform::Counter {
   uint64_t now = 0;
