@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/globals_support.h"
+#include "core/interpreter.h"
 #include "core/native.h"
 #include "core/pattern_match.h"
 #include "core/text_rules.h"
@@ -107,7 +108,26 @@ int32_t instr(NativeCall& call) {
 }
 
 int32_t regexpr(NativeCall& call) {
-  call.returnInt(text::matchPattern(call.textArg(1), call.textArg(2)));
+  const std::string_view pattern = call.textArg(2);
+  if (pattern.size() > text::kPatternMaxLength) {
+    call.raise(kErrOutOfMemory);
+    return 0;
+  }
+  // The work counts against the instruction budget like long copies (a step is a 64th of a
+  // transfer): a bounded run stops inside a long match as it would inside a loop.
+  const uint64_t budget = instructionBudget();
+  const uint64_t budgetSteps = budget > (UINT64_MAX >> 6) ? UINT64_MAX : budget << 6;
+  const bool budgetBinds = budgetSteps < text::kPatternMaxSteps;
+  uint64_t steps = 0;
+  const int32_t at = text::matchPattern(call.textArg(1), pattern,
+                                        budgetBinds ? budgetSteps : text::kPatternMaxSteps, &steps);
+  spendBudget(call.rt, steps >> 6);
+  if (at == text::kPatternGaveUp) {
+    if (budgetBinds) spendBudget(call.rt, UINT64_MAX);  // the budget is spent: the run stops
+    else call.raise(kErrOutOfMemory);
+    return 0;
+  }
+  call.returnInt(at);
   return 0;
 }
 

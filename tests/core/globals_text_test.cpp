@@ -1,6 +1,7 @@
 // The text functions through their native handlers, and the pure rules beneath them.
 #include <gtest/gtest.h>
 
+#include "core/interpreter.h"
 #include "core/pattern_match.h"
 #include "core/text_rules.h"
 #include "native_call_fixture.h"
@@ -113,6 +114,121 @@ TEST(PatternMatcher, HostilePatternsStayPolynomialAndShallow) {
   EXPECT_EQ(text::matchPattern(longText, stars + "b"), 0);
   // "**" is a repeated "*", which also matches nothing: every position matches.
   EXPECT_EQ(text::matchPattern(longText, std::string(2000, '*')), 20001);
+}
+
+// The matcher as its rules are written: recursive, backtracking, exponential in the worst case.
+bool matchesHere(std::string_view t, std::string_view p) {
+  if (p.empty()) return true;
+  const char c = p[0];
+  auto eq = [&](size_t i) { return i < t.size() && (c == '.' || t[i] == c); };
+  if (p.size() > 1 && p[1] == '*') {
+    for (size_t i = 0;; ++i) {
+      if (matchesHere(t.substr(i), p.substr(2))) return true;
+      if (!eq(i)) return false;
+    }
+  }
+  if (p.size() > 1 && p[1] == '?') return matchesHere(t, p.substr(2)) || (eq(0) && matchesHere(t.substr(1), p.substr(2)));
+  if (p.size() > 1 && p[1] == '+') {
+    if (!eq(0)) return false;
+    size_t i = 1;
+    while (eq(i)) ++i;
+    return matchesHere(t.substr(i), p.substr(2));
+  }
+  if (c == '$' && p.size() == 1) return t.empty();
+  return eq(0) && matchesHere(t.substr(1), p.substr(1));
+}
+
+int32_t referenceMatch(std::string_view t, std::string_view p) {
+  int32_t result = !p.empty() && p[0] == '^' && matchesHere(t, p.substr(1)) ? 1 : 0;
+  for (size_t i = 0; i <= t.size(); ++i)
+    if (matchesHere(t.substr(i), p)) result = static_cast<int32_t>(i + 1);
+  return result;
+}
+
+TEST(PatternMatcher, AgreesWithTheRulesOnRandomPatterns) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char textChars[] = "aab^$";
+  const char patternChars[] = "aab.*?+^$";
+  for (int round = 0; round < 20000; ++round) {
+    std::string t, p;
+    for (uint32_t i = next(9); i > 0; --i) t += textChars[next(5)];
+    for (uint32_t i = next(8); i > 0; --i) p += patternChars[next(9)];
+    ASSERT_EQ(text::matchPattern(t, p), referenceMatch(t, p)) << "'" << t << "' / '" << p << "'";
+  }
+}
+
+TEST(PatternMatcher, OrdinaryPatternsTakeStepsLinearInTheText) {
+  // 1 MiB of letters in no order, ending in "aaa".
+  std::string longText;
+  uint32_t seed = 7;
+  while (longText.size() < (1u << 20) - 3) {
+    seed = seed * 1103515245u + 12345u;
+    longText += static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  longText += "aaa";
+  const size_t lastZ = longText.rfind('z');
+  auto at = [](size_t index) { return static_cast<int32_t>(index + 1); };
+  const std::string literal = longText.substr(1000, 4000);
+  struct Case {
+    std::string pattern;
+    int32_t expected;
+  } cases[] = {
+      {"z", at(lastZ)},
+      {"q.*z", at(longText.rfind('q', lastZ - 1))},
+      {"^" + longText.substr(0, 3), 1},
+      {"^.*$", 1},
+      {"a+$", at(longText.size() - 1)},
+      {"za?b*", at(lastZ)},
+      {literal, at(longText.rfind(literal))},
+      {std::string(12, 'q'), 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t steps = 0;
+    EXPECT_EQ(text::matchPattern(longText, c.pattern, UINT64_MAX, &steps), c.expected) << c.pattern.substr(0, 20);
+    EXPECT_LT(steps, 16u * longText.size()) << c.pattern.substr(0, 20);
+  }
+}
+
+TEST(PatternMatcher, GivesUpPastItsSteps) {
+  // Every position nearly matches: text length x pattern length steps.
+  const std::string text(4096, 'a');
+  const std::string pattern(2048, 'a');
+  uint64_t steps = 0;
+  EXPECT_EQ(text::matchPattern(text, pattern, 100000, &steps), text::kPatternGaveUp);
+  EXPECT_GT(steps, 100000u);
+  EXPECT_LT(steps, 100000u + 3 * 2049);  // it stopped within one text position
+  EXPECT_EQ(text::matchPattern(text, pattern), 2049);
+}
+
+TEST_F(GlobalText, RegexprIsBoundedByTheBudgetAndItsLimits) {
+  // A 1 MiB text against a 512 KiB pattern would take about 10^11 steps.
+  const int32_t longText = text(std::string(1 << 20, 'a'));
+  const int32_t longPattern = text(std::string(1 << 19, 'a'));
+  setInstructionBudget(100000);
+  EXPECT_EQ(global("int:regexpr(string,string)", {longText, longPattern}), 0);
+  EXPECT_FALSE(rt.error);
+  EXPECT_TRUE(rt.stopFlag);  // the budget ran out inside the call
+  EXPECT_EQ(instructionBudget(), 1u);
+  setInstructionBudget(UINT64_MAX);
+  rt.stopFlag = false;
+
+  // Without a budget, its own step limit ends it with 100.
+  global("int:regexpr(string,string)", {longText, longPattern});
+  EXPECT_EQ(rt.error.code, 100);
+  EXPECT_FALSE(rt.stopFlag);
+  // And so does a pattern past its length limit, before any work.
+  global("int:regexpr(string,string)", {longText, text(std::string(text::kPatternMaxLength + 1, 'a'))});
+  EXPECT_EQ(rt.error.code, 100);
+  // A budget that is large enough changes nothing.
+  setInstructionBudget(1000000);
+  EXPECT_EQ(global("int:regexpr(string,string)", {longText, text("b")}), 0);
+  EXPECT_FALSE(rt.stopFlag);
+  EXPECT_LT(instructionBudget(), 1000000u);  // its work was charged
+  setInstructionBudget(UINT64_MAX);
 }
 
 TEST_F(GlobalText, CaseFollowsWindows1252) {
