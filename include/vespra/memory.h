@@ -18,7 +18,8 @@ void* GetMem(uint32_t bytes);
 void AllocMem(void** out, const uint32_t* bytes);
 /* Frees a block from GetMem, AllocMem or GetAsciiz; NULL is ignored. */
 void FreeMem(void* block);
-/* A new block holding the byte string's bytes and a terminating zero; NULL for NULL or empty. */
+/* A new block holding the byte string's bytes and a terminating zero; NULL for NULL or empty, or
+ * when no block of length + 1 bytes (counted in 64 bits) can be had. */
 char* GetAsciiz(const char* text);
 /* Always 1 on this platform. */
 int32_t isNt(void);

@@ -20,7 +20,9 @@ VESPRA_EXPORT char* GetAsciiz(const char* text) {
   uint32_t length;
   std::memcpy(&length, text - 4, 4);
   if (!length) return nullptr;
-  auto* out = static_cast<char*>(GetMem(length + 1));
+  // In 64 bits: the zero byte after 0xFFFFFFFF text bytes must not wrap the size to nothing.
+  const size_t bytes = size_t{length} + 1;
+  auto* out = static_cast<char*>(std::calloc(bytes, 1));
   if (out) std::memcpy(out, text, length);
   return out;
 }
