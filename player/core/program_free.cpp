@@ -5,6 +5,7 @@
 
 #include "collections/list_core.h"
 #include "core/exceptions.h"
+#include "core/interpreter.h"
 #include "core/object_store.h"
 #include "core/program_init.h"
 #include "core/runtime.h"
@@ -50,7 +51,15 @@ bool holdsTaskState(const Runtime& rt, ObjectHandle task) {
   return rt.program ? task == rt.program : task == rt.task.self;
 }
 
+bool quitInsteadOfFreeing(Runtime& rt, ObjectHandle task) {
+  if (!holdsTaskState(rt, task) || runDepth() == 0) return false;
+  rt.task.events.quitPosted = true;
+  rt.stopFlag = true;
+  return true;
+}
+
 void freeTaskBelongings(Runtime& rt, ObjectHandle task) {
+  if (quitInsteadOfFreeing(rt, task)) return;
   const bool running = holdsTaskState(rt, task);
   if (running) {
     clearTrap(rt);
@@ -66,6 +75,7 @@ void freeTaskBelongings(Runtime& rt, ObjectHandle task) {
 }
 
 void freeProcessBelongings(Runtime& rt, ObjectHandle process) {
+  if (quitInsteadOfFreeing(rt, process)) return;
   const VmAddr d = rt.objects ? rt.objects->data(process) : 0;
   if (rt.arena.size(d) >= kProcessArgumentsOffset + 4) {
     for (uint32_t offset : {kProcessDirectoryOffset, kProcessExecutableOffset, kProcessArgumentsOffset}) {

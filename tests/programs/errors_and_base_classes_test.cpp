@@ -8,6 +8,7 @@
 #include "core/interpreter.h"
 #include "core/messages.h"
 #include "core/object_store.h"
+#include "core/program_free.h"
 #include "program_harness.h"
 
 namespace vespra {
@@ -171,6 +172,32 @@ TEST(ProgramBaseClasses, UpdateRunsTheProgramOnceAndItsOwnUpdateCallChangesNothi
   // Once ended, another update runs nothing.
   callSpecial(h.rt(), h.program(), kRoleUpdate, nullptr, 0);
   EXPECT_EQ(h.global(0), 1);
+}
+
+TEST(ProgramBaseClasses, AProgramFreeingItselfQuitsAndIsFreedOnceItsCodeHasStopped) {
+  // The main code frees its own program object through %task's and through %process's free; the
+  // code after the free must not run from the freed code block.
+  for (const char* freeCall : {" sncall %task, free()\n", " sncall %process, free()\n"}) {
+    SCOPED_TRACE(freeCall);
+    ProgramHarness h;
+    ASSERT_TRUE(h.load(std::string(kHeader) + ".code\n line 0 1 1\n stra \"kept\"\n glob 0\n sstore\n prog\n" +
+                       freeCall + " line 0 2 1\n stra \"after\"\n glob 8\n sstore\n lia 7\n glob 4\n sta\n end\n"))
+        << h.error();
+    Runtime& rt = h.rt();
+    h.run();
+    EXPECT_TRUE(h.boxes().empty()) << h.boxes().front();
+    EXPECT_TRUE(rt.stopFlag);
+    EXPECT_TRUE(rt.task.events.quitPosted);
+    EXPECT_FALSE(h.ended());  // stopped at the line marker after the free
+    EXPECT_EQ(h.global(4), 0);
+    EXPECT_EQ(h.globalText(0), "kept");  // nothing was freed under the running code
+    ASSERT_NE(rt.task.codeBase, 0u);
+
+    // Freed again after its code has stopped (as its destruction at the end does): now it all goes.
+    freeProcessBelongings(rt, h.program());
+    EXPECT_EQ(rt.task.codeBase, 0u);
+    EXPECT_EQ(rt.task.globals, 0u);
+  }
 }
 
 }  // namespace
