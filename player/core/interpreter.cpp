@@ -656,12 +656,19 @@ F_Exit:
 #undef FAST_CALLOUT
   // A call-out that stores into the arena or releases an object (whose destructor may run any
   // script, one that rewrites the code included): when the code was written, the records may be
-  // gone, so the plain loop goes on at the next instruction, taken before the call.
+  // gone, so the plain loop goes on at the next instruction, taken before the call. A destructor
+  // that could not start (300 past the nesting bound) or a native one that failed leaves its error
+  // pending for the plain loop to raise.
 #define FAST_RELEASING(id, ...)                          \
   F_##id : {                                             \
     const uint32_t next = fo->pc + 4;                    \
     const uint64_t writes = rt.arena.watchedWrites();    \
     FCOLD(__VA_ARGS__);                                  \
+    if (rt.error.code) {                                 \
+      resume = next;                                     \
+      stop = FastStop::kRaisePending;                    \
+      goto leave;                                        \
+    }                                                    \
     if (rt.arena.watchedWrites() != writes) {            \
       resume = next;                                     \
       goto leave;                                        \

@@ -34,25 +34,30 @@ std::string chainProgram(int nodes, const char* selfishBody = "") {
 }
 
 TEST(Destructors, AChainOfReleasesNestsAsDeepAsTheCountInEveryBuild) {
-  // The main task's run is the first level, so kMaxNestedRuns - 1 destructors can nest.
-  ProgramHarness fits;
-  ASSERT_TRUE(fits.load(chainProgram(kMaxNestedRuns - 1))) << fits.error();
-  fits.run();
-  EXPECT_EQ(fits.global(8), kMaxNestedRuns - 1);
-  EXPECT_EQ(fits.global(12), 1);
-  EXPECT_TRUE(fits.boxes().empty()) << fits.boxes().front();
-  fits.rt().objects->destroyDeferred();
-  EXPECT_EQ(fits.rt().objects->liveCount(), 1u);  // the program object only
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast loop" : "plain loop");
+    setFastLoop(fast);
+    // The main task's run is the first level, so kMaxNestedRuns - 1 destructors can nest.
+    ProgramHarness fits;
+    ASSERT_TRUE(fits.load(chainProgram(kMaxNestedRuns - 1))) << fits.error();
+    fits.run();
+    EXPECT_EQ(fits.global(8), kMaxNestedRuns - 1);
+    EXPECT_EQ(fits.global(12), 1);
+    EXPECT_TRUE(fits.boxes().empty()) << fits.boxes().front();
+    fits.rt().objects->destroyDeferred();
+    EXPECT_EQ(fits.rt().objects->liveCount(), 1u);  // the program object only
 
-  // One node more: the deepest release cannot run its destructor. It raises 300 in the destructor
-  // that asked, which fails (untrapped) and so stays alive; every other node goes.
-  ProgramHarness past;
-  ASSERT_TRUE(past.load(chainProgram(kMaxNestedRuns + 50))) << past.error();
-  past.run();
-  EXPECT_EQ(past.global(8), kMaxNestedRuns - 1);
-  EXPECT_EQ(past.global(12), 1);  // the main code went on
-  ASSERT_EQ(past.boxes().size(), 1u);
-  EXPECT_EQ(past.boxes()[0], "Vespra Player: Error 300 in file main.vss at line 9: Stack overflow error");
+    // One node more: the deepest release cannot run its destructor. It raises 300 in the
+    // destructor that asked, which fails (untrapped) and so stays alive; every other node goes.
+    ProgramHarness past;
+    ASSERT_TRUE(past.load(chainProgram(kMaxNestedRuns + 50))) << past.error();
+    past.run();
+    EXPECT_EQ(past.global(8), kMaxNestedRuns - 1);
+    EXPECT_EQ(past.global(12), 1);  // the main code went on
+    ASSERT_EQ(past.boxes().size(), 1u);
+    EXPECT_EQ(past.boxes()[0], "Vespra Player: Error 300 in file main.vss at line 9: Stack overflow error");
+  }
+  setFastLoop(true);
 }
 
 TEST(Destructors, ADestructorReleasingItsOwnObjectRunsOnce) {
