@@ -225,6 +225,7 @@ int32_t behavior(NativeCall& c) {
 }
 
 int32_t freeApp(NativeCall& c) {
+  if (quitInsteadOfFreeing(c.rt, c.self)) return 0;  // its code is running: the scene stays for it
   AppState* s = stateOf(c);
   if (s) {
     if (auto freeScene = sceneHooks().freeScene) freeScene(c.rt, c.self);

@@ -1,4 +1,5 @@
-/* Calls every exported memory routine through the public header, as an outside program would. */
+/* Calls every exported memory routine (and the byte-string allocator) through the public headers,
+ * as an outside program would. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -6,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "vespra/bytestring.h"
 #include "vespra/memory.h"
 
 static int failures = 0;
@@ -53,6 +55,7 @@ static int childRefusesExtremeLengths(void) {
     unsigned char text[4 + 3 + 1] = {0, 0, 0, 0, 'a', 'b', 'c', 0};
     memcpy(text, &n, 4);
     CHECK(GetAsciiz((const char*)text + 4) == NULL);
+    CHECK(ByteStringAlloc(NULL, n) == NULL);
   }
   return failures;
 }

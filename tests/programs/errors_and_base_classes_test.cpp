@@ -177,10 +177,16 @@ TEST(ProgramBaseClasses, UpdateRunsTheProgramOnceAndItsOwnUpdateCallChangesNothi
 TEST(ProgramBaseClasses, AProgramFreeingItselfQuitsAndIsFreedOnceItsCodeHasStopped) {
   // The main code frees its own program object through %task's and through %process's free; the
   // code after the free must not run from the freed code block.
-  for (const char* freeCall : {" sncall %task, free()\n", " sncall %process, free()\n"}) {
+  struct Case {
+    const char *kind, *freeCall;
+  } cases[] = {{"console", " sncall %task, free()\n"},
+               {"console", " sncall %process, free()\n"},
+               {"app", " sncall %app, free()\n"}};
+  for (const Case& c : cases) {
+    const char* freeCall = c.freeCall;
     SCOPED_TRACE(freeCall);
     ProgramHarness h;
-    ASSERT_TRUE(h.load(std::string(kHeader) + ".code\n line 0 1 1\n stra \"kept\"\n glob 0\n sstore\n prog\n" +
+    ASSERT_TRUE(h.load(std::string(".kind ") + c.kind + "\n" + kHeader + ".code\n line 0 1 1\n stra \"kept\"\n glob 0\n sstore\n prog\n" +
                        freeCall + " line 0 2 1\n stra \"after\"\n glob 8\n sstore\n lia 7\n glob 4\n sta\n end\n"))
         << h.error();
     Runtime& rt = h.rt();
