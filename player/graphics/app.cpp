@@ -80,7 +80,9 @@ int32_t openFor(NativeCall& c, int32_t width, int32_t height, int32_t mode) {
 int32_t screenDesktop(NativeCall& c) {
   if (!stateOf(c)) return 0;
   ensureGl();  // starts the video system, which the desktop size needs
-  return openFor(c, platform::desktopWidth(), platform::desktopHeight(), kFullScreen);
+  const int32_t w = platform::desktopWidth(), h = platform::desktopHeight();
+  // No desktop to measure: opening fails the way any screen fails there (a message box and 101).
+  return openFor(c, w > 0 ? w : 640, h > 0 ? h : 480, kFullScreen);
 }
 
 int32_t screenFull(NativeCall& c) { return openFor(c, c.intArg(1), c.intArg(2), kFullScreen); }

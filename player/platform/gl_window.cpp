@@ -166,6 +166,12 @@ MouseSample sampleMouse() {
   if (screen.window) SDL_GetWindowPosition(screen.window, &wx, &wy);
   m.clientX = x - wx;
   m.clientY = y - wy;
+  // Drivers without a desktop pointer (offscreen) still know where the mouse is in the window.
+  if (screen.window && SDL_GetMouseFocus() == screen.window) {
+    SDL_GetMouseState(&x, &y);
+    m.clientX = x;
+    m.clientY = y;
+  }
   return m;
 }
 

@@ -32,10 +32,19 @@ struct Finished {
 };
 
 // Runs a program with extra environment entries; kills it after `seconds`.
-Finished runProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int seconds = 60) {
+// Runs a program with extra environment entries (an entry "-NAME" removes NAME); kills it after
+// `seconds`. Standard error goes to errPath when one is given.
+Finished runProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int seconds = 60,
+                    const std::string& errPath = {}) {
   std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-  envText.insert(envText.end(), env.begin(), env.end());
+  for (char** e = environ; *e; ++e) {
+    bool removed = false;
+    for (const std::string& x : env)
+      removed |= x.size() > 1 && x[0] == '-' && std::string_view(*e).starts_with(x.substr(1) + "=");
+    if (!removed) envText.emplace_back(*e);
+  }
+  for (const std::string& x : env)
+    if (x.empty() || x[0] != '-') envText.push_back(x);
   std::vector<char*> argv, envp;
   std::vector<std::string> argText = args;
   for (auto& a : argText) argv.push_back(a.data());
@@ -43,7 +52,12 @@ Finished runProcess(const std::vector<std::string>& args, const std::vector<std:
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errPath.empty()) posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
   Finished f;
   int status = 0;
   for (int waited = 0; waited < seconds * 20; ++waited) {
@@ -95,6 +109,15 @@ class Capture : public ::testing::Test {
     return p;
   }
 
+  // The frame of kRedSquareLoop, drawn by ImageMagick.
+  std::vector<uint8_t> redSquareReference() {
+    const fs::path reference = dir / "reference.png";
+    const Finished made = runProcess({"/usr/bin/convert", "-size", "64x48", "xc:black", "+antialias", "-fill", "#FF0000",
+                                      "-draw", "rectangle 10,5 20,15", "PNG32:" + reference.string()});
+    EXPECT_EQ(made.code, 0);
+    return rgbaOf(reference, dir);
+  }
+
   fs::path dir, player;
 };
 
@@ -117,13 +140,20 @@ TEST_F(Capture, ListedFramesAreWrittenAndTheProgramEndsAfterTheExitFrame) {
   ASSERT_TRUE(fs::exists(out / "frame-000003.png"));
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);  // no partial files
 
-  const fs::path reference = dir / "reference.png";
-  ASSERT_EQ(runProcess({"/usr/bin/convert", "-size", "64x48", "xc:black", "+antialias", "-fill", "#FF0000", "-draw",
-                        "rectangle 10,5 20,15", "PNG32:" + reference.string()}).code, 0);
-  const std::vector<uint8_t> expected = rgbaOf(reference, dir);
+  const std::vector<uint8_t> expected = redSquareReference();
   ASSERT_EQ(expected.size(), 64u * 48u * 4u);
   EXPECT_EQ(rgbaOf(out / "frame-000001.png", dir), expected);
   EXPECT_EQ(rgbaOf(out / "frame-000003.png", dir), expected);
+}
+
+TEST_F(Capture, WorksThroughSdlsOffscreenDriverToo) {
+  const fs::path vsx = program("square", kRedSquareLoop);
+  const Finished f = runProcess({player.string(), vsx.string()},
+                                {"-DISPLAY", "-WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "VESPRA_HEADLESS=1",
+                                 "VESPRA_CAPTURE=" + dir.string(), "VESPRA_CAPTURE_FRAMES=2", "VESPRA_EXIT_AFTER_FRAME=2"});
+  ASSERT_TRUE(f.exited);
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(rgbaOf(dir / "frame-000002.png", dir), redSquareReference());
 }
 
 TEST_F(Capture, TheDebugOverlayDrawsItsPanelAndText) {
@@ -146,6 +176,19 @@ TEST_F(Capture, TheDebugOverlayDrawsItsPanelAndText) {
     for (int x = 14; x < 120; ++x) white += at(x, y) == 255, black += at(x, y) == 0;
   EXPECT_GT(white, 40);  // three lines of text with their shadows
   EXPECT_GT(black, 40);
+}
+
+TEST_F(Capture, WithoutADisplayTheScreenFailsWithItsMessageAndError101) {
+  const fs::path vsx = program("nodisplay", appCall("screen(int,int,int)", {"64", "48", "2"}) + " end\n");
+  const fs::path err = dir / "stderr.txt";
+  const Finished f = runProcess({player.string(), vsx.string()}, {"-DISPLAY", "-WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+                                                                  "VESPRA_HEADLESS=1"}, 60, err.string());
+  ASSERT_TRUE(f.exited);
+  EXPECT_EQ(f.code, 0);
+  std::ifstream in(err);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text, "Vespra Player: Unable to create an OpenGL device context\n"
+                  "Vespra Player: Error 101 in file  at line 0: Request was denied error\n");
 }
 
 TEST(CaptureSettings, FrameListsKeepPositiveWholeNumbers) {

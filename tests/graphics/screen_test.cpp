@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/input.h"
+#include "core/messages.h"
 #include "core/globals_state.h"
 #include "core/object_store.h"
 #include "graphics/app_state.h"
@@ -152,6 +153,55 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PulseTooLong", appCall("pulsemessage(object,int,string,int,int)", {"0", "5", "\"x\"", "86400001", "1"}), 102},
         ErrorCase{"RemoveForgedHandle", appCall("removemessage(int)", {"12345"}), 400}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vespra::testing
+
+namespace vespra::testing {
+namespace {
+
+using SceneContexts = SceneTest;
+
+TEST_F(SceneContexts, ListsMadeBeforeTheScreenDrawInItAndOutliveIt) {
+  ASSERT_TRUE(ensureGl());
+  const GLuint list = glGenLists(1);
+  ASSERT_NE(list, 0u);
+  glNewList(list, GL_COMPILE);
+  glRectf(2, 2, 6, 6);
+  glEndList();
+  run(appCall("screen(int,int,int)", {"64", "48", "2"}) + appCall("orthomode()"));
+  glColor4f(1, 1, 1, 1);
+  glCallList(list);
+  EXPECT_EQ(pixel(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(5, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(6, 6), 0xFF000000u);
+  closeScreen();
+  ASSERT_TRUE(ensureGl());
+  EXPECT_TRUE(glIsList(list));
+  glDeleteLists(list, 1);
+}
+
+TEST_F(SceneContexts, ScheduledMessagesAreHandlesOnlyTheirMakerCanRemoveOnce) {
+  const std::string handle = " glob 0\n lda\n pusha\n prog\n sncall %app, removemessage(int)\n drop 1\n";
+  run(" lia 1\n pusha\n prog\n ncall 6\n drop 1\n" +
+      appCall("delaymessage(object,int,string,int)", {"0", "5", "\"x\"", "100"}) + " glob 0\n sta\n" + handle +
+      " prog\n ncall 4\n glob 4\n sta\n" + handle);  // checktrap after the first removal, then again
+  EXPECT_GT(h.global(0), 0);
+  EXPECT_EQ(h.global(4), 0);  // the first removal raised nothing
+  EXPECT_EQ(h.trap().code, 400);
+  processTimers(h.rt());  // removals are carried out by the next timer pass
+  EXPECT_EQ(h.rt().objects->timers().count(), 0u);
+}
+
+TEST_F(SceneContexts, TheProgramKeepsItsTableInstanceSizeAndStartsShownRunningAndFocused) {
+  ASSERT_TRUE(load(""));
+  Runtime& rt = h.rt();
+  EXPECT_GE(rt.arena.size(rt.objects->data(h.program())), 188u);
+  EXPECT_NE(appState(rt, h.program()), nullptr);
+  EXPECT_TRUE(rt.objects->hasFlag(h.program(), kFlagVisible));
+  EXPECT_TRUE(rt.objects->hasFlag(h.program(), kFlagRunning));
+  EXPECT_EQ(rt.focusObject, h.program());
+}
 
 }  // namespace
 }  // namespace vespra::testing
