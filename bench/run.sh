@@ -26,11 +26,15 @@ luajit=$(command -v luajit || true)
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
+# Class-library kernels: native code does the work; they stay out of the interpreter's median.
+library=(heap_ops matrix_product)
+
 kernels=("$@")
 if [ ${#kernels[@]} -eq 0 ]; then
   for algorithm in int_loop float_loop fib native_calls string_concat vector_loop sieve string_slice dispatch; do
     kernels+=("$algorithm" "${algorithm}_b")
   done
+  kernels+=("${library[@]}")
 fi
 
 printf "%-16s %10s %10s %10s %9s %9s\n" kernel "vespra(s)" "lua5.4(s)" "luajit(s)" "/lua5.4" "/luajit"
@@ -46,7 +50,7 @@ for k in "${kernels[@]}"; do
     j=$(for _ in $(seq "$runs"); do "$luajit" -joff bench/lua/timed.lua "$jit_file" 2>/dev/null; done | median)
   fi
   r=$(ratio "$v" "$l")
-  ratios+=("$r")
+  [[ " ${library[*]} " == *" $k "* ]] || ratios+=("$r")
   printf "%-16s %10.4f %10.4f %10.4f %9s %9s\n" "$k" "$v" "$l" "$j" "$r" "$(ratio "$v" "$j")"
 done
 printf "median ratio to Lua 5.4: %s\n" "$(printf "%s\n" "${ratios[@]}" | median)"

@@ -20,13 +20,13 @@ void returnCopy(NativeCall& call, ContainerState& s, uint32_t word) {
   if (s.model.copy(call.rt, word, &copy)) returnElement(call, s.model, copy);
 }
 
-bool attachContainer(NativeCall& call, std::unique_ptr<ContainerState> state) {
+bool attachNative(NativeCall& call, std::unique_ptr<NativeState> state) {
   ObjectRecord* r = call.rt.objects->find(call.self);
   if (!r) {
     call.raise(kErrBadHandle);
     return false;
   }
-  if (r->native) {  // constructed already: a second core would orphan the first one's elements
+  if (r->native) {  // constructed already: a second state would orphan the first one's contents
     call.raise(kErrDenied);
     return false;
   }
@@ -35,11 +35,17 @@ bool attachContainer(NativeCall& call, std::unique_ptr<ContainerState> state) {
     call.returnInt(0);
     return false;
   }
-  // The first instance word mirrors the element type code, as the instance layout shows it; the
-  // container never reads it back.
-  if (r->data) call.rt.arena.storeI32(r->data, state->model.typeCode());
   r->native = std::move(state);
   call.returnInt(static_cast<int32_t>(call.self));
+  return true;
+}
+
+bool attachContainer(NativeCall& call, std::unique_ptr<ContainerState> state) {
+  const int32_t typeCode = state ? state->model.typeCode() : 0;
+  if (!attachNative(call, std::move(state))) return false;
+  // The first instance word mirrors the element type code, as the instance layout shows it; the
+  // container never reads it back.
+  if (const VmAddr data = call.rt.objects->data(call.self)) call.rt.arena.storeI32(data, typeCode);
   return true;
 }
 

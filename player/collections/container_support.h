@@ -151,6 +151,27 @@ int32_t clearMethod(NativeCall& call) {
 // Hands the caller a fresh copy of a stored word (the container's hooks may run).
 void returnCopy(NativeCall& call, ContainerState& s, uint32_t word);
 
+// Attaches a new native state to the receiver of a constructor (any built-in class with native
+// state). Answers false when the receiver is no object (400) or was constructed already (101), and
+// when state is null: then the object is released and the constructor's result is null.
+bool attachNative(NativeCall& call, std::unique_ptr<NativeState> state);
+
+// The native state of the receiver when it is a T; otherwise raises 400 (a method called on an object
+// whose constructor failed or that was freed).
+template <typename T>
+T* nativeStateOf(NativeCall& call) {
+  T* s = call.rt.objects->nativeAs<T>(call.self);
+  if (!s) call.raise(kErrBadHandle);
+  return s;
+}
+
+// The free handler of a class whose native state is a T: drops it (nothing when there is none).
+template <typename T>
+int32_t freeNativeState(NativeCall& call) {
+  if (ObjectRecord* r = call.rt.objects->find(call.self); r && dynamic_cast<T*>(r->native.get())) r->native.reset();
+  return 0;
+}
+
 // Attaches a new container state to the receiver. The element type code is argument 1. Answers
 // false (the object released, the result null) when no state could be made.
 bool attachContainer(NativeCall& call, std::unique_ptr<ContainerState> state);
