@@ -23,7 +23,11 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   -print_final_stats=1 -artifact_prefix="$build/" "$corpus" "$seeds"
 echo "fuzzing: no crash in ${seconds}s"
 
-# The io parsers, briefly: list save files and XML texts, seeded from the test fixtures.
+# The io parsers, briefly: list save files and XML texts. Once per CI run: not again in the run that
+# compares the interpreter's loops.
+if [ "${VESPRA_FUZZ_COMPARE:-0}" = 1 ]; then
+  exit 0
+fi
 io_seconds=${VESPRA_IO_FUZZ_SECONDS:-25}
 for target in ll_file_fuzzer xml_fuzzer; do
   mkdir -p "$build/corpus-$target"
