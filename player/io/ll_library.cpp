@@ -74,10 +74,17 @@ bool before(const llItem* a, const llItem* b, bool numeric) {
   return itemBytes(a) < itemBytes(b);  // std::string_view compares bytes as unsigned char
 }
 
+// The file's integers are 32-bit little-endian, whatever the machine.
 void putI32(std::string& out, int32_t v) {
-  char b[4];
-  std::memcpy(b, &v, 4);  // the file is little-endian, as this machine
+  const auto u = static_cast<uint32_t>(v);
+  const char b[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+                     static_cast<char>(u >> 24)};
   out.append(b, 4);
+}
+
+int32_t getI32(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
 }
 
 std::string pathError(std::string_view prefix, std::string_view path, std::string_view suffix) {
@@ -243,7 +250,7 @@ llItem* listFromFileBytes(std::string_view bytes, ListFileError* error) {
       *error = ListFileError::kTruncated;
       return false;
     }
-    std::memcpy(length, bytes.data(), 4);
+    *length = getI32(bytes);
     bytes.remove_prefix(4);
     if (*length < 0) return false;
     if (static_cast<uint64_t>(*length) > bytes.size()) {
