@@ -218,6 +218,17 @@ llItem* listUpdateByName(llItem* list, std::string_view name, std::string_view d
   return listAdd(list, name, data);
 }
 
+bool ListBuilder::put(std::string_view name, std::string_view data) {
+  std::string key = storedName(name);
+  if (auto it = byName_.find(key); it != byName_.end()) return setItemData(it->second, data);
+  llItem* item = newItem(name, data);
+  if (!item) return false;
+  (tail_ ? tail_->next : head_) = item;
+  tail_ = item;
+  byName_.emplace(std::move(key), item);
+  return true;
+}
+
 std::string listFileBytes(const llItem* list) {
   std::string out(kHeader, kHeaderBytes);
   for (; list; list = list->next) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "vespra/ll.h"
 
@@ -19,6 +20,28 @@ llItem* listFindByName(llItem* list, std::string_view name);
 llItem* listUpdateByName(llItem* list, std::string_view name, std::string_view data);
 // Replaces an item's data; false when memory runs out (the item keeps its old data).
 bool setItemData(llItem* item, std::string_view data);
+
+// Builds a list by name: put() updates the first item of that name or appends one, in constant time
+// (what listUpdateByName does by walking the list).
+class ListBuilder {
+ public:
+  ListBuilder() = default;
+  ~ListBuilder() { llFree(head_); }
+  ListBuilder(const ListBuilder&) = delete;
+  ListBuilder& operator=(const ListBuilder&) = delete;
+  bool put(std::string_view name, std::string_view data);  // false when memory runs out
+  llItem* release() {
+    llItem* h = head_;
+    head_ = tail_ = nullptr;
+    byName_.clear();
+    return h;
+  }
+
+ private:
+  llItem* head_ = nullptr;
+  llItem* tail_ = nullptr;
+  std::unordered_map<std::string, llItem*> byName_;
+};
 
 // All bytes of an item's data, and the text form (up to the first zero byte).
 std::string_view itemBytes(const llItem* item);

@@ -54,8 +54,9 @@ xmlNode* newNode(int32_t type) {
   return n;
 }
 
-// A new attribute record; false when memory runs out (then nothing is made).
-bool appendAttrib(xmlAttrib** list, char quote, std::string_view name, std::string_view value) {
+// A new attribute record at *at, the end of a list (null); false when memory runs out (then nothing is
+// made). On success *at is the new record.
+bool appendAttribAt(xmlAttrib** at, char quote, std::string_view name, std::string_view value) {
   auto* a = static_cast<xmlAttrib*>(GetMem(sizeof(xmlAttrib)));
   if (!a) return false;
   a->quote = quote;
@@ -65,10 +66,14 @@ bool appendAttrib(xmlAttrib** list, char quote, std::string_view name, std::stri
     freeAttribs(a);
     return false;
   }
-  xmlAttrib** at = list;
-  while (*at) at = &(*at)->next;
   *at = a;
   return true;
+}
+
+bool appendAttrib(xmlAttrib** list, char quote, std::string_view name, std::string_view value) {
+  xmlAttrib** at = list;
+  while (*at) at = &(*at)->next;
+  return appendAttribAt(at, quote, name, value);
 }
 
 // The parser's states.
@@ -102,6 +107,7 @@ class Parser {
   State state_ = State::kTagName;
   std::string tag_, attribName_, attribValue_, buffer_;
   xmlAttrib* pending_ = nullptr;
+  xmlAttrib** pendingEnd_ = &pending_;  // where the next pending attribute goes
   int32_t selfClosing_ = 0;
   bool equalsSeen_ = false;
   char quote_ = '"';
@@ -178,6 +184,7 @@ bool Parser::endOfTag() {
       if (!n->name) return freeNode(n), outOfMemory();
       n->attributes = pending_;
       pending_ = nullptr;
+      pendingEnd_ = &pending_;
       state_ = State::kText;
     }
     link(n);
@@ -190,6 +197,7 @@ bool Parser::endOfTag() {
   selfClosing_ = 0;
   freeAttribs(pending_);
   pending_ = nullptr;
+  pendingEnd_ = &pending_;
   return true;
 }
 
@@ -284,9 +292,10 @@ xmlNode* Parser::run() {
         break;
       case State::kAttribValue:
         if (c == static_cast<uint8_t>(quote_)) {
-          if (!appendAttrib(&pending_, quote_, xmlUnClean(attribName_), xmlUnClean(attribValue_))) {
+          if (!appendAttribAt(pendingEnd_, quote_, xmlUnClean(attribName_), xmlUnClean(attribValue_))) {
             ok = outOfMemory();
           } else {
+            pendingEnd_ = &(*pendingEnd_)->next;
             attribName_.clear();
             attribValue_.clear();
             state_ = State::kInTag;
@@ -656,21 +665,12 @@ llItem* xmlToList(xmlNode* node) {
     xmlError() = "List node not found in xml";
     return nullptr;
   }
-  llItem* result = nullptr;
+  ListBuilder result;
   for (xmlNode* c = list->child; c; c = c->next) {
     if (c->type != XML_ELEMENT || view(c->name) != "listitem") continue;
-    const std::string_view name = attribValue(c, "name");
-    const std::string_view data = childData(c);
-    if (!result) {
-      result = listAdd(nullptr, name, data);
-      if (!result) break;
-    } else if (!listUpdateByName(result, name, data)) {
-      llFree(result);
-      result = nullptr;
-      break;
-    }
+    if (!result.put(attribValue(c, "name"), childData(c))) return nullptr;
   }
-  return result;
+  return result.release();
 }
 
 std::string listToXml(const llItem* list, std::string_view listName) {
@@ -683,16 +683,10 @@ std::string listToXml(const llItem* list, std::string_view listName) {
 }
 
 llItem* attribsToList(const xmlNode* node) {
-  llItem* result = nullptr;
-  for (const xmlAttrib* a = node ? node->attributes : nullptr; a; a = a->next) {
-    llItem* item = result ? listUpdateByName(result, view(a->name), view(a->value))
-                          : (result = listAdd(nullptr, view(a->name), view(a->value)));
-    if (!item) {
-      llFree(result);
-      return nullptr;
-    }
-  }
-  return result;
+  ListBuilder result;
+  for (const xmlAttrib* a = node ? node->attributes : nullptr; a; a = a->next)
+    if (!result.put(view(a->name), view(a->value))) return nullptr;
+  return result.release();
 }
 
 }  // namespace vespra::io
