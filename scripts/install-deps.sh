@@ -12,7 +12,7 @@ packages=(
   binutils ccache
   # screen, scene and images: GL 1.x + GLU on Mesa, tests under Xvfb, reference images by ImageMagick
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils xdotool imagemagick
-  libfreeimage-dev
+  libfreeimage-dev libtiff-dev
   # fonts: FreeType + fontconfig, the system fonts, the console charset source, metrics checks
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation fonts-ebgaramond python3-fonttools
   console-setup-linux
