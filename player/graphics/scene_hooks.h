@@ -44,6 +44,8 @@ struct SceneHooks {
   int32_t (*textWidth)(Runtime& rt, ObjectHandle font, std::string_view text) = nullptr;
   int32_t (*charWidth)(Runtime& rt, ObjectHandle font, int32_t code) = nullptr;
   int32_t (*fontHeight)(Runtime& rt, ObjectHandle font) = nullptr;
+  // The system font (the tooltip's), 0 while none can be had.
+  ObjectHandle (*systemFont)(Runtime& rt) = nullptr;
   // 3D fonts; texture 0 for plain glyphs.
   void (*print3d)(Runtime& rt, ObjectHandle font3d, ObjectHandle texture, float x, float y,
                   std::string_view text) = nullptr;
