@@ -26,6 +26,15 @@ ProgramHarness::~ProgramHarness() {
   rt_.reset();
 }
 
+void ProgramHarness::reset() {
+  rt_ = std::make_unique<Runtime>();
+  program_ = 0;
+  result_ = 0;
+  error_.clear();
+  boxes_.clear();
+  styles_.clear();
+}
+
 bool ProgramHarness::load(std::string_view assembly, std::string_view arguments) {
   std::vector<uint8_t> bytes;
   if (!tools::assemble(assembly, bytes, error_)) return false;

@@ -40,6 +40,10 @@ class ProgramHarness {
   // Loads a packed .vsx image given as bytes; answers the loader's result.
   int32_t loadBytes(const std::vector<uint8_t>& vsx, std::string_view arguments = {});
 
+  // Starts over with a fresh run time, as if no program had been loaded (a second load without it puts
+  // a second program into the same run time).
+  void reset();
+
   // Runs the main code in task mode once, as the program's update does; answers the final IA.
   int32_t run();
 

@@ -28,6 +28,7 @@ void SceneTest::SetUp() { ASSERT_TRUE(XvfbDisplay::ensure()) << XvfbDisplay::err
 void SceneTest::TearDown() { closeScreen(); }
 
 bool SceneTest::load(const std::string& body, const std::string& classes) {
+  h.reset();
   return h.load(".kind app\n.name \"scene test\"\n.source \"scene.vss\"\n.globals 256\n" + classes + ".code\n" + body +
                 " end\n");
 }

@@ -30,7 +30,7 @@ class SceneTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Loads a scene program: `classes` are class directives, `body` the main code (an `end` is
+  // Loads a scene program into a fresh run time: `classes` are class directives, `body` the main code (an `end` is
   // appended). Global data: 256 bytes. False (with the reason in h.error()) when it does not load.
   bool load(const std::string& body, const std::string& classes = {});
   // load() and then one run of the main code; fails the test when it does not load.
