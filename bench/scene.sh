@@ -5,18 +5,20 @@
 # divided by 2F is the time of one frame, free of start-up. Vertical sync is off on both sides.
 # Without a display both run under a private Xvfb (Mesa llvmpipe).
 #   bench/scene.sh [N ...]   (default N = 1000 10000; F = FRAMES, default 40; RUNS, default 3;
-#                            BUILD_DIR, default build-bench)
+#                            BUILD_DIR, default build-bench; SCENE=sprites times N moving sprites
+#                            against bench/scene/plain_sprites.cpp instead)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build="${BUILD_DIR:-$root/build-bench}"
 frames=${FRAMES:-40}
+scene=${SCENE:-quads}
 runs=${RUNS:-3}
 
 # A build directory of your own (BUILD_DIR) keeps its settings; the default one is configured here.
 [ -n "${BUILD_DIR:-}" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESPRA_STUDIO=OFF -DVESPRA_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target VespraPlayer vsxasm plain_quads >/dev/null
-"$build/bin/vsxasm" bench/scene/quads.vsa -o "$build/quads.vsx"
+cmake --build "$build" -j2 --target VespraPlayer vsxasm "plain_$scene" >/dev/null
+"$build/bin/vsxasm" "bench/scene/$scene.vsa" -o "$build/$scene.vsx"
 
 if [ -z "${DISPLAY:-}" ]; then
   number=$(mktemp)
@@ -30,8 +32,8 @@ export VESPRA_HEADLESS=1
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-player() { VESPRA_EXIT_AFTER_FRAME=$2 "$build/bin/VespraPlayer" "$build/quads.vsx" "$1"; }
-plain() { "$build/bin/plain_quads" "$1" "$2"; }
+player() { VESPRA_EXIT_AFTER_FRAME=$2 "$build/bin/VespraPlayer" "$build/$scene.vsx" "$1"; }
+plain() { "$build/bin/plain_$scene" "$1" "$2"; }
 # Milliseconds per frame: (time of 3F frames - time of F frames) / 2F, each time the median of RUNS.
 frame_ms() {
   local short long

@@ -10,6 +10,7 @@
 #include "core/runtime.h"
 #include "graphics/app_state.h"
 #include "graphics/gl.h"
+#include "graphics/primitives.h"
 #include "graphics/scene_hooks.h"
 #include "graphics/screen.h"
 
@@ -17,7 +18,6 @@ namespace vespra {
 
 namespace {
 
-constexpr float kPixelCentre = 0.375f;
 // Tessellation and ring counts beyond these draw nothing more that a screen could show; the caps
 // keep a hostile argument from stalling the frame.
 constexpr int32_t kMostSlices = 512;
@@ -34,10 +34,7 @@ bool inMode(NativeCall& c, Modes modes) {
 uint32_t colourArg(NativeCall& c, int n) { return static_cast<uint32_t>(c.intArg(n)); }
 
 void vertex(float x, float y) { glVertex2f(x, y); }
-void pixel(int32_t x, int32_t y) { glVertex2f(static_cast<float>(x) + kPixelCentre, static_cast<float>(y) + kPixelCentre); }
 
-// A line's end point moves one pixel further from the start on each axis where they differ.
-int32_t extend(int32_t from, int32_t to) { return to > from ? to + 1 : to < from ? to - 1 : to; }
 
 // ---- both modes: colour, state, matrices, lists, rendering ----
 
@@ -238,18 +235,14 @@ int32_t gxrenderEntity3d(NativeCall& c) {
 int32_t gxplot(NativeCall& c) {
   if (!inMode(c, k2d)) return 0;
   glBegin(GL_POINTS);
-  pixel(c.intArg(1), c.intArg(2));
+  pixelVertex(c.intArg(1), c.intArg(2));
   glEnd();
   return 0;
 }
 
 int32_t gxline(NativeCall& c) {
   if (!inMode(c, k2d)) return 0;
-  const int32_t x1 = c.intArg(1), y1 = c.intArg(2), x2 = c.intArg(3), y2 = c.intArg(4);
-  glBegin(GL_LINES);
-  pixel(x1, y1);
-  pixel(extend(x1, x2), extend(y1, y2));
-  glEnd();
+  drawLine2d(c.intArg(1), c.intArg(2), c.intArg(3), c.intArg(4));
   return 0;
 }
 
@@ -258,46 +251,27 @@ int32_t gxgouraudline(NativeCall& c) {
   const int32_t x1 = c.intArg(1), y1 = c.intArg(2), x2 = c.intArg(3), y2 = c.intArg(4);
   glBegin(GL_LINES);
   sendColour(colourArg(c, 5));
-  pixel(x1, y1);
+  pixelVertex(x1, y1);
   sendColour(colourArg(c, 6));
-  pixel(extend(x1, x2), extend(y1, y2));
+  pixelVertex(lineEnd(x1, x2), lineEnd(y1, y2));
   glEnd();
   return 0;
-}
-
-void filledRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
-  if (x1 < x2) ++x2;
-  if (y1 < y2) ++y2;
-  glBegin(GL_QUADS);
-  vertex(static_cast<float>(x1), static_cast<float>(y1));
-  vertex(static_cast<float>(x1), static_cast<float>(y2));
-  vertex(static_cast<float>(x2), static_cast<float>(y2));
-  vertex(static_cast<float>(x2), static_cast<float>(y1));
-  glEnd();
 }
 
 int32_t gxrect(NativeCall& c) {
   if (!inMode(c, k2d)) return 0;
   const int32_t x1 = c.intArg(1), y1 = c.intArg(2), x2 = c.intArg(3), y2 = c.intArg(4);
-  if (c.intArg(5)) {
-    filledRect(x1, y1, x2, y2);
-    return 0;
-  }
-  glBegin(GL_LINE_LOOP);
-  pixel(x1, y1);
-  pixel(x1, y2);
-  pixel(x2, y2);
-  pixel(x2, y1);
-  glEnd();
+  if (c.intArg(5))
+    drawFilledRect2d(x1, y1, x2, y2);
+  else
+    drawRectOutline2d(x1, y1, x2, y2);
   return 0;
 }
 
 int32_t gxgouraudrect(NativeCall& c) {
   if (!inMode(c, k2d)) return 0;
   const int32_t x1 = c.intArg(1), y1 = c.intArg(2);
-  const float x2 = static_cast<float>(extend(x1, c.intArg(3))), y2 = static_cast<float>(extend(y1, c.intArg(4)));
+  const float x2 = static_cast<float>(lineEnd(x1, c.intArg(3))), y2 = static_cast<float>(lineEnd(y1, c.intArg(4)));
   const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
   glBegin(GL_QUADS);
   sendColour(colourArg(c, 5));
@@ -318,34 +292,22 @@ int32_t gxtriangle(NativeCall& c) {
   glBegin(fill ? GL_TRIANGLES : GL_LINE_LOOP);
   for (int i = 0; i < 3; ++i) {
     const int32_t x = c.intArg(1 + 2 * i), y = c.intArg(2 + 2 * i);
-    fill ? vertex(static_cast<float>(x), static_cast<float>(y)) : pixel(x, y);
+    fill ? vertex(static_cast<float>(x), static_cast<float>(y)) : pixelVertex(x, y);
   }
   glEnd();
   return 0;
 }
 
-void disc(float x, float y, float rx, float ry, bool fill) {
-  GLUquadric* q = drawingState().flatQuadric;
-  if (!q) return;
-  glPushMatrix();
-  glTranslatef(x, y, 0);
-  glScalef(rx, ry, 1);
-  if (!fill) gluQuadricDrawStyle(q, GLU_SILHOUETTE);
-  gluDisk(q, 0, 1, 30, 1);
-  if (!fill) gluQuadricDrawStyle(q, GLU_FILL);
-  glPopMatrix();
-}
-
 int32_t gxcircle(NativeCall& c) {
   if (!inMode(c, k2d)) return 0;
   const auto r = static_cast<float>(c.intArg(3));
-  disc(static_cast<float>(c.intArg(1)), static_cast<float>(c.intArg(2)), r, r, c.intArg(4) != 0);
+  drawEllipse2d(static_cast<float>(c.intArg(1)), static_cast<float>(c.intArg(2)), r, r, c.intArg(4) != 0);
   return 0;
 }
 
 int32_t gxellipse(NativeCall& c) {
   if (!inMode(c, k2d)) return 0;
-  disc(static_cast<float>(c.intArg(1)), static_cast<float>(c.intArg(2)), static_cast<float>(c.intArg(3)),
+  drawEllipse2d(static_cast<float>(c.intArg(1)), static_cast<float>(c.intArg(2)), static_cast<float>(c.intArg(3)),
        static_cast<float>(c.intArg(4)), c.intArg(5) != 0);
   return 0;
 }
@@ -379,15 +341,15 @@ int32_t gxframe(NativeCall& c) {
     const int32_t a = x1 + i, b = y1 + i, cx = x2 - i, d = y2 - i;
     sendColour(c1);
     glBegin(GL_LINE_STRIP);
-    pixel(a, d);
-    pixel(a, b);
-    pixel(cx + 1, b);
+    pixelVertex(a, d);
+    pixelVertex(a, b);
+    pixelVertex(cx + 1, b);
     glEnd();
     sendColour(c2);
     glBegin(GL_LINE_STRIP);
-    pixel(cx, b + 1);
-    pixel(cx, d);
-    pixel(a, d);
+    pixelVertex(cx, b + 1);
+    pixelVertex(cx, d);
+    pixelVertex(a, d);
     glEnd();
   }
   return 0;

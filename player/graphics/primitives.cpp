@@ -12,15 +12,17 @@ namespace {
 // Vertices at this offset into a pixel light exactly that pixel under the 2D projection.
 constexpr float kPixelCentre = 0.375f;
 
-void pixel(int32_t x, int32_t y) { glVertex2f(static_cast<float>(x) + kPixelCentre, static_cast<float>(y) + kPixelCentre); }
-int32_t extend(int32_t from, int32_t to) { return to > from ? to + 1 : to < from ? to - 1 : to; }
-
 }  // namespace
+
+void pixelVertex(int32_t x, int32_t y) {
+  glVertex2f(static_cast<float>(x) + kPixelCentre, static_cast<float>(y) + kPixelCentre);
+}
+int32_t lineEnd(int32_t from, int32_t to) { return to > from ? to + 1 : to < from ? to - 1 : to; }
 
 void drawLine2d(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   glBegin(GL_LINES);
-  pixel(x1, y1);
-  pixel(extend(x1, x2), extend(y1, y2));
+  pixelVertex(x1, y1);
+  pixelVertex(lineEnd(x1, x2), lineEnd(y1, y2));
   glEnd();
 }
 
@@ -41,10 +43,10 @@ void drawFilledRect2d(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void drawRectOutline2d(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   glBegin(GL_LINE_LOOP);
-  pixel(x1, y1);
-  pixel(x1, y2);
-  pixel(x2, y2);
-  pixel(x2, y1);
+  pixelVertex(x1, y1);
+  pixelVertex(x1, y2);
+  pixelVertex(x2, y2);
+  pixelVertex(x2, y1);
   glEnd();
 }
 

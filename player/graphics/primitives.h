@@ -6,6 +6,11 @@
 
 namespace vespra {
 
+// A vertex at the centre of pixel (x, y), where it lights exactly that pixel.
+void pixelVertex(int32_t x, int32_t y);
+// A line's end point moved one pixel further from the start on the axis where they differ.
+int32_t lineEnd(int32_t from, int32_t to);
+
 // A line from (x1, y1) to (x2, y2) whose end moves one pixel further on each axis where they differ,
 // so both end pixels are lit.
 void drawLine2d(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
