@@ -8,7 +8,9 @@ root=$(pwd)
 build="$root/build-fuzz"
 seconds=${1:-60}
 
-CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 corpus="$build/corpus"
@@ -23,13 +25,13 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   -print_final_stats=1 -artifact_prefix="$build/" "$corpus" "$seeds"
 echo "fuzzing: no crash in ${seconds}s"
 
-# The io parsers, briefly: list save files and XML texts. Once per CI run: not again in the run that
+# The io parsers, briefly: list save files, XML texts and masked BMPs. Once per CI run: not again in the run that
 # compares the interpreter's loops.
 if [ "${VESPRA_FUZZ_COMPARE:-0}" = 1 ]; then
   exit 0
 fi
 io_seconds=${VESPRA_IO_FUZZ_SECONDS:-25}
-for target in ll_file_fuzzer xml_fuzzer; do
+for target in ll_file_fuzzer xml_fuzzer bmp_fuzzer; do
   mkdir -p "$build/corpus-$target"
   "$build/$target" -max_total_time="$io_seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$build/$target-" "$build/corpus-$target" "fuzz/seeds/$target"
