@@ -79,15 +79,19 @@ std::optional<Position> TextStore::insert(Position at, std::string_view t) {
   text_.insert(offset, t);
 
   const auto breaks = static_cast<int32_t>(std::count(t.begin(), t.end(), '\r'));
-  if (breaks == 0) {
-    for (size_t i = at.line; i < lineEnds_.size(); ++i) lineEnds_[i] += static_cast<uint32_t>(t.size());
-    return Position{at.column + static_cast<int32_t>(t.size()), at.line};
-  }
+  // The line index moves by the inserted length from the caret line on;
+  // each inserted break adds one entry. Nothing is rescanned.
+  const auto grow = static_cast<uint32_t>(t.size());
+  for (size_t i = static_cast<size_t>(at.line); i < lineEnds_.size(); ++i) lineEnds_[i] += grow;
+  if (breaks == 0) return Position{at.column + static_cast<int32_t>(t.size()), at.line};
+  lineEnds_.insert(lineEnds_.begin() + at.line, static_cast<size_t>(breaks), 0);
+  size_t entry = static_cast<size_t>(at.line);
+  for (size_t i = t.find('\r'); i != std::string_view::npos; i = t.find('\r', i + 1))
+    lineEnds_[entry++] = offset + static_cast<uint32_t>(i);
   // New lines get empty bookmark entries; inserting at column 0 pushes the
   // line's own entry down with its text.
   const int32_t before = at.column == 0 ? at.line : at.line + 1;
   bookmarks_.insert(bookmarks_.begin() + before, static_cast<size_t>(breaks), 0);
-  rebuildLineEnds();
   const size_t lastBreak = t.rfind('\n');
   return Position{static_cast<int32_t>(t.size() - lastBreak - 1), at.line + breaks};
 }
@@ -101,20 +105,12 @@ void TextStore::erase(Position from, Position to) {
   if (text_.capacity() > text_.size() + 2 * kSpare) text_.shrink_to_fit();
 
   const int32_t removed = to.line - from.line;
-  if (removed == 0) {
-    for (size_t i = from.line; i < lineEnds_.size(); ++i) lineEnds_[i] -= b - a;
-    return;
-  }
+  // The ends of the removed breaks go; later entries move back.
+  lineEnds_.erase(lineEnds_.begin() + from.line, lineEnds_.begin() + to.line);
+  for (size_t i = static_cast<size_t>(from.line); i < lineEnds_.size(); ++i) lineEnds_[i] -= b - a;
+  if (removed == 0) return;
   const int32_t first = from.column == 0 ? from.line : from.line + 1;
   bookmarks_.erase(bookmarks_.begin() + first, bookmarks_.begin() + first + removed);
-  rebuildLineEnds();
-}
-
-void TextStore::rebuildLineEnds() {
-  lineEnds_.clear();
-  for (size_t i = text_.find('\r'); i != std::string::npos; i = text_.find('\r', i + 1))
-    lineEnds_.push_back(static_cast<uint32_t>(i));
-  lineEnds_.push_back(length());
   assert(lineEnds_.size() == bookmarks_.size());
 }
 

@@ -70,8 +70,6 @@ class TextStore {
   int32_t bookmarkCount() const;
 
  private:
-  void rebuildLineEnds();
-
   uint32_t maxLength_;
   std::string text_;
   std::vector<uint32_t> lineEnds_;
