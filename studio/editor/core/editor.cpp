@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-#include "script_keywords.h"
+#include "keyword_tables.h"
 
 namespace vespra::editor {
 
@@ -32,8 +32,26 @@ Editor::Editor(EditorHost& host, uint32_t maxTextLength) : host_(host), store_(m
   s_.textBackgroundColour = host_.systemColour(SystemColour::Window);
   s_.textColour = host_.systemColour(SystemColour::WindowText);
   s_.gridColour = host_.systemColour(SystemColour::ButtonFace);
+  readSystemColours();
   s_.scrollLock = host_.isLockOn(LockKey::ScrollLock);
   host_.setTextCursor(TextCursor::IBeam);
+}
+
+void Editor::readSystemColours() {
+  s_.scrollBarColour = host_.systemColour(SystemColour::ScrollBar);
+  s_.highlightColour = host_.systemColour(SystemColour::ButtonHighlight);
+}
+
+const PaintPlan& Editor::paint(int32_t width, int32_t height, bool haveBackBuffer) {
+  const PaintContext context{.width = width,
+                             .height = height,
+                             .haveBackBuffer = haveBackBuffer,
+                             .lastPaintedHScroll = s_.paintedHScroll,
+                             .scrollBarColour = s_.scrollBarColour,
+                             .highlightColour = s_.highlightColour};
+  planPaint(s_, store_, context, plan_);
+  notePainted();
+  return plan_;
 }
 
 void Editor::notifyOutOfMemory() {
@@ -68,6 +86,7 @@ intptr_t Editor::send(uint32_t msg, intptr_t w, intptr_t l) {
     case WM_SETFOCUS: onSetFocus(); return 0;
     case WM_KILLFOCUS: onKillFocus(); return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_SYSCOLORCHANGE: readSystemColours(); return 0;
     case WM_GETDLGCODE: return l != 0 ? DLGC_WANTALLKEYS : 0;
     case WM_KEYUP: return host_.notifyParent(NM_RETURN);
     case WM_VSCROLL: vScroll(lowWord(w), static_cast<int>(w >> 16)); return 0;
@@ -202,7 +221,7 @@ intptr_t Editor::send(uint32_t msg, intptr_t w, intptr_t l) {
     case EDM_GETCAPSLOCK: return host_.isLockOn(LockKey::CapsLock) ? 1 : 0;
     case EDM_GETNUMLOCK: return host_.isLockOn(LockKey::NumLock) ? 1 : 0;
     case EDM_GETSCROLLLOCK: return host_.isLockOn(LockKey::ScrollLock) ? 1 : 0;
-    case EDM_ISKEYWORD: return l != 0 && isScriptKeyword(asText(l)) ? 1 : 0;
+    case EDM_ISKEYWORD: return l != 0 && scriptKeywords().contains(asText(l)) ? 1 : 0;
 
     // Display.
     case EDM_SETKEYWORDCOLOUR: return setColour(s_.keywordColour);

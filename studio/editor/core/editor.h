@@ -10,6 +10,7 @@
 #include "edm_messages.h"
 #include "editor_host.h"
 #include "editor_state.h"
+#include "paint_plan.h"
 #include "text_store.h"
 
 namespace vespra::editor {
@@ -28,8 +29,16 @@ class Editor {
 
   const EditorState& state() const { return s_; }
   const TextStore& store() const { return store_; }
-  // The painter reports the first line it showed.
-  void notePainted() { s_.previousFirstLine = s_.firstVisibleLine; }
+  // Plans one paint of a client area of width x height; haveBackBuffer
+  // says the host still holds the last picture at that size. The plan stays
+  // valid until the next call.
+  const PaintPlan& paint(int32_t width, int32_t height, bool haveBackBuffer);
+  // What a paint leaves behind, for hosts and tests that do not draw.
+  void notePainted() {
+    s_.previousFirstLine = s_.firstVisibleLine;
+    s_.paintedHScroll = s_.hScroll;
+    s_.paintMode = PaintMode::Everything;
+  }
 
   Editor(EditorHost& host, uint32_t maxTextLength);
 
@@ -72,6 +81,7 @@ class Editor {
   void paste();
   void clearSelection(bool wholeText, bool refreshWithFocus);
   void markModified() { s_.modified = -1; }
+  void readSystemColours();
 
   // Bookmarks.
   void toggleBookmark(intptr_t line);
@@ -80,6 +90,7 @@ class Editor {
   EditorHost& host_;
   TextStore store_;
   EditorState s_;
+  PaintPlan plan_;
 };
 
 }  // namespace vespra::editor

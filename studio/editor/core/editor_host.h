@@ -12,7 +12,7 @@ namespace vespra::editor {
 
 enum class ScrollBar { Horizontal, Vertical };
 enum class TextCursor { Arrow, IBeam };
-enum class SystemColour { Window, WindowText, ButtonFace };
+enum class SystemColour { Window, WindowText, ButtonFace, ScrollBar, ButtonHighlight };
 enum class LockKey { CapsLock, NumLock, ScrollLock };
 enum class HeldKey { Shift, Control };
 

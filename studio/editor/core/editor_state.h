@@ -54,6 +54,8 @@ struct EditorState {
   Colour stringColour = 0x0000FF;   // red
   Colour gridColour = 0;
   Colour bookmarkColour = 0x0000FF;  // red
+  Colour scrollBarColour = 0;        // gutter strip and its right edge
+  Colour highlightColour = 0;        // the strip's dots
 
   intptr_t normalFont = 0;
 
@@ -63,6 +65,7 @@ struct EditorState {
   bool scrollLock = false;  // navigation keys scroll the view
   bool readOnly = false;
   PaintMode paintMode = PaintMode::Everything;
+  int32_t paintedHScroll = 0;  // hScroll at the last paint
   bool grid = false;
   bool showWhitespace = false;
   bool colouring = true;
