@@ -61,21 +61,88 @@ struct Loaded {
   }
 };
 
-// A character typed at the top of the file, then the paint that shows it.
+// A character typed at the top of the file and the paint that shows it,
+// then Backspace and its paint: two keystrokes per iteration.
 void BM_KeystrokeReplan(benchmark::State& state) {
   Loaded l(kLines);
   Editor& e = *l.editor;
-  const char* letters[] = {"a", "b"};
-  int i = 0;
   for (auto _ : state) {
-    // Typed over the first character (the core's typing path lands later).
-    e.send(EDM_SETSEL, 0, 1);
-    e.send(EDM_REPLACESEL, reinterpret_cast<intptr_t>(letters[i++ & 1]), 0);
+    e.send(WM_CHAR, 'a');
+    benchmark::DoNotOptimize(e.paint(kWidth, kHeight, true).ops.size());
+    e.send(WM_KEYDOWN, VK_BACK);
     benchmark::DoNotOptimize(e.paint(kWidth, kHeight, true).ops.size());
   }
-  state.counters["lines"] = e.send(EDM_GETLINECOUNT);
+  state.SetItemsProcessed(2 * state.iterations());
+  state.counters["lines"] = static_cast<double>(e.send(EDM_GETLINECOUNT));
 }
 BENCHMARK(BM_KeystrokeReplan)->Unit(benchmark::kMicrosecond);
+
+// Enter at the top of the file, then Backspace joining the lines again.
+void BM_LineBreakAtTop(benchmark::State& state) {
+  Loaded l(kLines);
+  Editor& e = *l.editor;
+  e.send(EDM_SETAUTOINDENT, 0);
+  for (auto _ : state) {
+    e.send(WM_CHAR, 13);
+    e.send(WM_KEYDOWN, VK_BACK);
+  }
+  state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK(BM_LineBreakAtTop)->Unit(benchmark::kMicrosecond);
+
+// Replace-all of a common word (36,000 matches), its undo, and the same
+// replacement in a plain loop over a std::string.
+constexpr const char* kWord = "count";
+constexpr const char* kOther = "tally";
+
+void BM_ReplaceAll(benchmark::State& state) {
+  Loaded l(kLines);
+  Editor& e = *l.editor;
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = e.replaceAll(kWord, kOther, true, false);
+    state.PauseTiming();
+    e.send(EDM_UNDO);
+    state.ResumeTiming();
+  }
+  state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond);
+
+void BM_UndoReplaceAll(benchmark::State& state) {
+  Loaded l(kLines);
+  Editor& e = *l.editor;
+  for (auto _ : state) {
+    state.PauseTiming();
+    e.replaceAll(kWord, kOther, true, false);
+    state.ResumeTiming();
+    e.send(EDM_UNDO);
+  }
+}
+BENCHMARK(BM_UndoReplaceAll)->Unit(benchmark::kMillisecond);
+
+void BM_ReplacePlainLoop(benchmark::State& state) {
+  std::string text = vespra::bench::sampleScript(kLines);
+  for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 2)) text.replace(i, 1, "\r\n");
+  const std::string_view word = kWord, other = kOther;
+  int64_t matches = 0;
+  for (auto _ : state) {
+    std::string out;
+    out.reserve(text.size());
+    matches = 0;
+    size_t from = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, from)) {
+      out.append(text, from, at - from);
+      out.append(other);
+      from = at + word.size();
+      ++matches;
+    }
+    out.append(text, from);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_ReplacePlainLoop)->Unit(benchmark::kMillisecond);
 
 // One page down and its full paint plan; back to the top at the end.
 void BM_ScrollPagePlan(benchmark::State& state) {

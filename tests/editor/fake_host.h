@@ -22,7 +22,7 @@ class FakeHost : public EditorHost {
   std::vector<std::string> log;
   std::optional<std::string> clipboard;
   bool clipboardOpens = true;
-  bool shift = false;
+  bool shift = false, ctrl = false;
   bool capsLock = false, numLock = true, scrollLock = false;
   intptr_t notifyAnswer = 0;
 
@@ -51,7 +51,9 @@ class FakeHost : public EditorHost {
   void destroyCaret() override { add("caret destroy"); }
   void placeCaret(int x, int y) override { add("caret at " + n(x) + "," + n(y)); }
   void takeFocus() override { add("focus"); }
-  void setTextCursor(TextCursor c) override { add(c == TextCursor::Arrow ? "cursor arrow" : "cursor ibeam"); }
+  void setTextCursor(TextCursor c) override {
+    add(c == TextCursor::Arrow ? "cursor arrow" : c == TextCursor::IBeam ? "cursor ibeam" : "cursor gutter");
+  }
   void setTimer(int id, int ms) override { add("timer " + n(id) + " " + n(ms)); }
   void killTimer(int id) override { add("kill timer " + n(id)); }
   bool setClipboardText(std::string_view bytes) override {
@@ -77,7 +79,7 @@ class FakeHost : public EditorHost {
     add("default " + n(msg));
     return 0;
   }
-  bool isKeyHeld(HeldKey k) const override { return k == HeldKey::Shift && shift; }
+  bool isKeyHeld(HeldKey k) const override { return k == HeldKey::Shift ? shift : ctrl; }
   bool isLockOn(LockKey k) const override {
     return k == LockKey::CapsLock ? capsLock : k == LockKey::NumLock ? numLock : scrollLock;
   }

@@ -253,12 +253,15 @@ TEST_F(MessagesTest, StandardMessagesReachTheParent) {
   EXPECT_EQ(send(WM_GETDLGCODE, 0, 1), DLGC_WANTALLKEYS);
 }
 
-TEST_F(MessagesTest, MessagesOfLaterEditingPartsFallThroughToTheDefault) {
-  for (uint32_t msg : {EDM_UNDO, EDM_REDO, EDM_GETUNDOCOUNT, EDM_EMPTYUNDO, EM_CANUNDO, WM_UNDO, EDM_UPPERCASE,
-                       EDM_SORTLINES, EDM_BLOCKOP, EDM_COUNTWORDS, 9999u}) {
+TEST_F(MessagesTest, EveryControlMessageIsAnsweredAndOnlyOthersFallThrough) {
+  for (uint32_t msg : {EDM_UNDO, EDM_REDO, EDM_GETUNDOCOUNT, EDM_GETREDOCOUNT, EDM_EMPTYUNDO, EM_CANUNDO, WM_UNDO,
+                       EM_UNDO, EDM_UPPERCASE, EDM_CAPITALIZE, EDM_LOWERCASE, EDM_TOGGLECASE, EDM_SORTLINES,
+                       EDM_BLOCKOP, EDM_COUNTWORDS, WM_KEYDOWN, WM_CHAR, WM_LBUTTONUP, WM_TIMER}) {
     send(msg, 0, 0);
-    EXPECT_EQ(host.take(), Log{"default " + std::to_string(msg)});
+    for (const auto& line : host.take()) EXPECT_NE(line.rfind("default", 0), 0u) << msg;
   }
+  send(9999u, 0, 0);
+  EXPECT_EQ(host.take(), Log{"default 9999"});
 }
 
 }  // namespace

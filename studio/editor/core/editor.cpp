@@ -16,6 +16,14 @@ constexpr intptr_t kMaxTabWidth = 1024;
 const char* asText(intptr_t p) { return reinterpret_cast<const char*>(p); }
 int lowWord(intptr_t v) { return static_cast<int>(v & 0xFFFF); }
 int highWord(intptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); }
+// Mouse coordinates are signed 16-bit halves of lParam.
+int pointX(intptr_t l) { return static_cast<int16_t>(l & 0xFFFF); }
+int pointY(intptr_t l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+// Message arguments are pointer-sized: columns are clipped from their full
+// width, never cut to 32 bits first (2^32 + 1 is not column 1).
+int32_t columnArg(intptr_t v) { return static_cast<int32_t>(std::clamp<intptr_t>(v, INT32_MIN, INT32_MAX)); }
+// 1-based line numbers where 0 and 1 both mean the first line.
+int64_t lineArgFromOneBased(intptr_t v) { return v <= 1 ? 0 : static_cast<int64_t>(v) - 1; }
 }  // namespace
 
 std::unique_ptr<Editor> Editor::create(EditorHost& host, uint32_t maxTextLength) {
@@ -27,7 +35,8 @@ std::unique_ptr<Editor> Editor::create(EditorHost& host, uint32_t maxTextLength)
   }
 }
 
-Editor::Editor(EditorHost& host, uint32_t maxTextLength) : host_(host), store_(maxTextLength) {
+Editor::Editor(EditorHost& host, uint32_t maxTextLength)
+    : host_(host), doc_(maxTextLength), store_(doc_.store()) {
   s_.backgroundColour = host_.systemColour(SystemColour::Window);
   s_.textBackgroundColour = host_.systemColour(SystemColour::Window);
   s_.textColour = host_.systemColour(SystemColour::WindowText);
@@ -89,6 +98,13 @@ intptr_t Editor::send(uint32_t msg, intptr_t w, intptr_t l) {
     case WM_SYSCOLORCHANGE: readSystemColours(); return 0;
     case WM_GETDLGCODE: return l != 0 ? DLGC_WANTALLKEYS : 0;
     case WM_KEYUP: return host_.notifyParent(NM_RETURN);
+    case WM_KEYDOWN: onKeyDown(w); return 0;
+    case WM_CHAR: onChar(w); return 0;
+    case WM_LBUTTONDOWN: return onLButtonDown(pointX(l), pointY(l));
+    case WM_LBUTTONDBLCLK: return onLButtonDblClk(pointX(l), pointY(l));
+    case WM_LBUTTONUP: onLButtonUp(); return 0;
+    case WM_MOUSEMOVE: onMouseMove(pointX(l), pointY(l), (w & MK_LBUTTON) != 0); return 0;
+    case WM_TIMER: onTimer(w); return 0;
     case WM_VSCROLL: vScroll(lowWord(w), static_cast<int>(w >> 16)); return 0;
     case WM_HSCROLL: hScroll(lowWord(w), static_cast<int>(w >> 16)); return 0;
     case WM_MOUSEWHEEL: {
@@ -108,10 +124,10 @@ intptr_t Editor::send(uint32_t msg, intptr_t w, intptr_t l) {
         store_.text().copy(reinterpret_cast<char*>(w), store_.length());
       return 0;
     case EDM_GETTEXTLENGTH: return store_.length();
-    case EDM_GETLINELENGTH: return store_.lineLength(store_.clipLine(static_cast<int64_t>(w) - 1));
+    case EDM_GETLINELENGTH: return store_.lineLength(store_.clipLine(lineArgFromOneBased(w)));
     case EDM_REPLACESEL: return replaceSelection(asText(w), l != 0);
-    case EDM_SETMODIFY: s_.modified = static_cast<int32_t>(w); return 0;
-    case EDM_GETMODIFY: return s_.modified;
+    case EDM_SETMODIFY: doc_.modified = static_cast<int32_t>(w); return 0;
+    case EDM_GETMODIFY: return doc_.modified;
     case EDM_SETREADONLY: setReadOnly(w != 0); return 0;
     case EDM_GETREADONLY: return s_.readOnly ? 1 : 0;
     case EDM_GETCOLOURMODE: return static_cast<intptr_t>(s_.colourMode);
@@ -133,7 +149,7 @@ intptr_t Editor::send(uint32_t msg, intptr_t w, intptr_t l) {
       showCaretLine();
       return 0;
     case EDM_SETCARETCOLUMN:
-      s_.caret.column = w < 0 ? store_.lineLength(s_.caret.line) : static_cast<int32_t>(std::min<intptr_t>(w, INT32_MAX));
+      s_.caret.column = w < 0 ? store_.lineLength(s_.caret.line) : columnArg(w);
       s_.caret = store_.clip(s_.caret);
       return 0;
     case EDM_SETCARETLINE:
@@ -150,9 +166,9 @@ intptr_t Editor::send(uint32_t msg, intptr_t w, intptr_t l) {
     case EDM_GETSELLENGTH: return selectionLength();
     case EDM_SETSELSTARTOFFSET: s_.selStart = store_.positionOf(w); showCaretLine(); return 0;
     case EDM_SETSELENDOFFSET: s_.selEnd = store_.positionOf(w); showCaretLine(); return 0;
-    case EDM_SETSELSTARTCOLUMN: s_.selStart = store_.clip({static_cast<int32_t>(w), s_.selStart.line}); return 0;
+    case EDM_SETSELSTARTCOLUMN: s_.selStart = store_.clip({columnArg(w), s_.selStart.line}); return 0;
     case EDM_SETSELSTARTLINE: s_.selStart = store_.clip({s_.selStart.column, store_.clipLine(w)}); return 0;
-    case EDM_SETSELENDCOLUMN: s_.selEnd = store_.clip({static_cast<int32_t>(w), s_.selEnd.line}); return 0;
+    case EDM_SETSELENDCOLUMN: s_.selEnd = store_.clip({columnArg(w), s_.selEnd.line}); return 0;
     case EDM_SETSELENDLINE: s_.selEnd = store_.clip({s_.selEnd.column, store_.clipLine(w)}); return 0;
     case EDM_SETSEL: setSelection(w, l); return 0;
     case EM_SETSEL:
@@ -165,7 +181,7 @@ intptr_t Editor::send(uint32_t msg, intptr_t w, intptr_t l) {
       return 0;
     case EDM_DESELECT:
       deselect();
-      if (w != 0) host_.invalidate(true);
+      if (w != 0) invalidate(true);
       return 0;
     case EDM_GOTOLINE: {
       const intptr_t line = gotoLine(w);
@@ -268,6 +284,34 @@ intptr_t Editor::send(uint32_t msg, intptr_t w, intptr_t l) {
     case EDM_PASTE: paste(); return 0;
     case WM_CLEAR: clearSelection(false, true); return 0;
     case EDM_DELETESEL: clearSelection(w != 0, l != 0); return 0;
+    case WM_UNDO:
+    case EM_UNDO: undo(); return 0;
+    case EDM_UNDO:
+      undo();
+      if (l != 0) refresh(true);
+      return 0;
+    case EDM_REDO:
+      redo();
+      if (l != 0) refresh(true);
+      return 0;
+    case EM_CANUNDO: return doc_.history().position() > 0 ? -1 : 0;
+    case EDM_GETUNDOCOUNT: return doc_.history().undoSteps();
+    case EDM_GETREDOCOUNT: return doc_.history().redoSteps();
+    case EDM_EMPTYUNDO: doc_.history().clear(); return 0;
+
+    // Text operations.
+    case EDM_UPPERCASE:
+    case EDM_CAPITALIZE:
+    case EDM_LOWERCASE:
+    case EDM_TOGGLECASE:
+      if (l != 0) convertCase(msg);
+      return 0;
+    case EDM_SORTLINES: lineOperation(4, static_cast<int>(std::clamp<intptr_t>(w, 0, 3))); return 0;
+    case EDM_BLOCKOP:
+      // Operations outside 0-4 are not to be requested; they do nothing.
+      if (l >= 0 && l <= 4) lineOperation(static_cast<int>(l), static_cast<int>(std::clamp<intptr_t>(w, 0, 3)));
+      return 0;
+    case EDM_COUNTWORDS: return countWords(l != 0);
 
     // Bookmarks.
     case EDM_TOGGLEBOOKMARK: toggleBookmark(l); return 0;

@@ -11,7 +11,8 @@
 namespace vespra::editor {
 
 enum class ScrollBar { Horizontal, Vertical };
-enum class TextCursor { Arrow, IBeam };
+// Gutter: an arrow pointing up and to the right.
+enum class TextCursor { Arrow, IBeam, Gutter };
 enum class SystemColour { Window, WindowText, ButtonFace, ScrollBar, ButtonHighlight };
 enum class LockKey { CapsLock, NumLock, ScrollLock };
 enum class HeldKey { Shift, Control };

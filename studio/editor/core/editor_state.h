@@ -45,6 +45,9 @@ struct EditorState {
   Position caret;
   Position selStart;  // the anchor
   Position selEnd;    // the moving end
+  int32_t dragAnchorLine = 0;            // line dragging from the gutter
+  Position wordAnchorStart, wordAnchorEnd;  // the double-clicked word
+  TextCursor cursorShown = TextCursor::IBeam;
 
   Colour backgroundColour = 0;
   Colour textBackgroundColour = 0;
@@ -59,13 +62,13 @@ struct EditorState {
 
   intptr_t normalFont = 0;
 
-  int32_t modified = 0;  // 0 unchanged, -1 changed since the owner last reset it
   ColourMode colourMode = ColourMode::Script;
   bool ctrlKeys = false;
   bool scrollLock = false;  // navigation keys scroll the view
   bool readOnly = false;
   PaintMode paintMode = PaintMode::Everything;
   int32_t paintedHScroll = 0;  // hScroll at the last paint
+  bool paintPending = false;   // invalidated since the last paint
   bool grid = false;
   bool showWhitespace = false;
   bool colouring = true;

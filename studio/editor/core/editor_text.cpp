@@ -1,5 +1,7 @@
-// Loading, replacing, deleting and the clipboard. Every text that comes in
-// through a message is normalised before it reaches the store.
+// Loading, the editing primitives, replacing, deleting and the clipboard.
+// Every text that comes in through a message is normalised before it
+// reaches the document, and every change goes through insertAtCaret and
+// eraseRange, which the document records.
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -19,6 +21,7 @@ intptr_t Editor::loadFile(const char* path, bool takeFocus) {
   }
   s_.caret = s_.selStart = s_.selEnd = {};
   s_.firstVisibleLine = 0;
+  doc_.history().clear();
 
   const std::string_view p = path != nullptr ? path : "";
   if (!p.empty()) {
@@ -34,7 +37,7 @@ intptr_t Editor::loadFile(const char* path, bool takeFocus) {
     raw = {};
     if (hadNul) setReadOnly(true);
     try {
-      store_.insert({0, 0}, *text);
+      doc_.insert({0, 0}, *text, Action::None);
     } catch (const std::bad_alloc&) {
       store_.reset();
       notifyOutOfMemory();
@@ -45,8 +48,10 @@ intptr_t Editor::loadFile(const char* path, bool takeFocus) {
   s_.autoIndent = s_.colourMode == ColourMode::Script;
   s_.desiredColumn = 0;
   s_.caret = {};
-  s_.modified = 0;
+  doc_.modified = 0;
+  doc_.history().clear();
   deselect();
+  s_.paintMode = PaintMode::Everything;
   refresh(takeFocus);
   return store_.length();
 }
@@ -58,28 +63,60 @@ void Editor::setReadOnly(bool on) {
     host_.destroyCaret();
     s_.caretCreated = false;
   }
-  host_.setTextCursor(on ? TextCursor::Arrow : TextCursor::IBeam);
+  s_.cursorShown = on ? TextCursor::Arrow : TextCursor::IBeam;
+  host_.setTextCursor(s_.cursorShown);
 }
 
-bool Editor::insertAtCaret(std::string_view normalised) {
-  const auto end = store_.insert(s_.caret, normalised);
-  if (!end) return false;
-  s_.caret = s_.selStart = s_.selEnd = *end;
+void Editor::invalidate(bool now) {
+  s_.paintPending = true;
+  host_.invalidate(now);
+}
+
+// One row is enough only when nothing else waits to be painted.
+void Editor::requestCaretLinePaint() {
+  s_.paintMode = s_.paintPending ? PaintMode::Everything : PaintMode::CaretLine;
+}
+
+bool Editor::insertAtCaret(std::string_view normalised, bool moveCaret, Action action) {
+  const Position at = s_.caret;
+  const auto end = doc_.insert(at, normalised, action);
+  if (!end) {
+    host_.beep();  // the text would outgrow the store
+    return false;
+  }
+  if (moveCaret) {
+    s_.caret = *end;
+    deselect();
+  }
+  if (action != Action::None && end->line == at.line)
+    requestCaretLinePaint();
+  else
+    s_.paintMode = PaintMode::Everything;
   s_.desiredColumn = s_.caret.column;
-  if (!normalised.empty()) markModified();
   return true;
 }
 
-bool Editor::deleteSelection() {
+bool Editor::eraseRange(Position from, Position to, Action action) {
+  from = store_.clip(from);
+  to = store_.clip(to);
+  if (store_.offsetOf(to) < store_.offsetOf(from)) std::swap(from, to);
+  if (!doc_.erase(from, to, action)) return false;
+  s_.caret = from;
+  if (action != Action::None && from.line == to.line)
+    requestCaretLinePaint();
+  else
+    s_.paintMode = PaintMode::Everything;
+  return true;
+}
+
+bool Editor::deleteSelection(Action action) {
   if (!hasSelection()) return false;
   Position from = s_.selStart, to = s_.selEnd;
   if (store_.offsetOf(to) < store_.offsetOf(from)) std::swap(from, to);
   const bool wholeText = store_.offsetOf(from) == 0 && store_.offsetOf(to) == store_.length();
-  store_.erase(from, to);
+  eraseRange(from, to, action);
   if (wholeText) store_.clearBookmarks();
-  s_.caret = s_.selStart = s_.selEnd = from;
-  s_.paintMode = PaintMode::Everything;
-  markModified();
+  deselect();
   return true;
 }
 
@@ -88,8 +125,8 @@ intptr_t Editor::replaceSelection(const char* text, bool refreshWithFocus) {
   if (text != nullptr && hasSelection()) {
     const auto t = normaliseText(text, {.tabWidth = s_.tabWidth, .maxLength = store_.maxLength()});
     if (t && store_.fits(t->size() > selectionLength() ? t->size() - selectionLength() : 0)) {
-      deleteSelection();
-      insertAtCaret(*t);
+      deleteSelection(Action::Delete);
+      if (insertAtCaret(*t, true, Action::Replace)) doc_.groupWithPrevious();
     } else {
       host_.beep();
     }
@@ -109,7 +146,7 @@ void Editor::cut() {
   if (s_.readOnly || !hasSelection()) return;
   // Text that did not reach the clipboard is not deleted.
   if (!copySelection(false)) return;
-  deleteSelection();
+  deleteSelection(Action::Cut);
   showCaretLine();
   refresh(true);
 }
@@ -118,6 +155,8 @@ void Editor::paste() {
   if (s_.readOnly) return;
   const std::optional<std::string> clip = host_.clipboardText();
   if (!clip) return;
+  // Every line end, a lone CR included, becomes CR LF like any other text
+  // entering the store.
   const auto t = normaliseText(*clip, {.tabWidth = s_.tabWidth,
                                        .nuls = NulHandling::EachToBlank,
                                        .collapseCrCrLf = true,
@@ -127,8 +166,12 @@ void Editor::paste() {
     host_.beep();
     return;
   }
-  deleteSelection();
-  insertAtCaret(*t);
+  if (hasSelection()) {
+    deleteSelection(Action::Delete);
+    if (insertAtCaret(*t, true, Action::PasteOver)) doc_.groupWithPrevious();
+  } else {
+    insertAtCaret(*t, true, Action::Paste);
+  }
   s_.paintMode = PaintMode::Everything;
   showCaretLine();
   refresh(true);
@@ -139,8 +182,10 @@ void Editor::clearSelection(bool wholeText, bool refreshWithFocus) {
   if (wholeText) {
     s_.selStart = {0, 0};
     s_.selEnd = {store_.lineLength(store_.lastLine()), store_.lastLine()};
+    // Deleting the whole text clears every bookmark, an empty text's too.
+    store_.clearBookmarks();
   }
-  deleteSelection();
+  deleteSelection(Action::Delete);
   deselect();
   showCaretLine();
   if (refreshWithFocus) refresh(true);

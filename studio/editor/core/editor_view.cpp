@@ -24,7 +24,7 @@ void Editor::adjustHScrollForCaret() {
 
 void Editor::refresh(bool takeFocus) {
   adjustHScrollForCaret();
-  host_.invalidate(true);
+  invalidate(true);
   placeCaret();
   updateScrollBars();
   host_.sendParent(EDM_NOTIFY_CHANGED, 0, 1);
@@ -62,24 +62,24 @@ void Editor::moveCaret(intptr_t column, intptr_t line) {
 
   if (c < s_.hScroll || c > s_.hScroll + s_.visibleColumns) {
     setHScroll(c < s_.hScroll ? std::max(0, c - 10) : c - s_.visibleColumns + 10);
-    host_.invalidate(false);
+    invalidate(false);
   }
 
   const bool extend = s_.autoScrollTimer != 0 || host_.isKeyHeld(HeldKey::Shift) || s_.mouseMode == MouseMode::Words;
   if (extend) {
     s_.selEnd = s_.caret;
     showCaretLine();
-    host_.invalidate(false);
+    invalidate(false);
   } else if (hasSelection()) {
     deselect();
     // A move that drops the selection must still show where the caret went.
     showCaretLine();
-    host_.invalidate(false);
+    invalidate(false);
   } else {
     deselect();
     const int32_t before = s_.firstVisibleLine;
     showCaretLine();
-    if (s_.firstVisibleLine != before) host_.invalidate(false);
+    if (s_.firstVisibleLine != before) invalidate(false);
   }
 
   updateScrollBars();
@@ -120,7 +120,7 @@ void Editor::vScroll(int code, int trackPos) {
   }
   s_.firstVisibleLine = std::max(0, next);
   host_.setScrollBar(ScrollBar::Vertical, 0, std::max(0, last), vl, s_.firstVisibleLine);
-  host_.invalidate(false);
+  invalidate(false);
   placeCaret();
 
   if (code == SB_THUMBTRACK && s_.lineTip) {
@@ -145,7 +145,7 @@ void Editor::hScroll(int code, int trackPos) {
   if (next == s_.hScroll) return;
   setHScroll(next);
   host_.setScrollBar(ScrollBar::Horizontal, 0, s_.hScrollMax, thirdOf(s_.visibleColumns), s_.hScroll);
-  host_.invalidate(false);
+  invalidate(false);
   placeCaret();
 }
 
@@ -160,7 +160,7 @@ void Editor::onSize(intptr_t kind, int width, int height) {
   s_.hScrollMax = std::max(0, 1024 - s_.visibleColumns);
   setHScroll(std::min(s_.hScroll, s_.hScrollMax));
   updateScrollBars();
-  host_.invalidate(false);
+  invalidate(false);
 }
 
 void Editor::onSetFont(intptr_t font) {

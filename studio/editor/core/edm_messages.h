@@ -166,6 +166,9 @@ inline constexpr uint32_t EM_UNDO = 0x00C7;
 
 inline constexpr intptr_t SIZE_MINIMIZED = 1;
 inline constexpr intptr_t DLGC_WANTALLKEYS = 0x0004;
+inline constexpr intptr_t MK_LBUTTON = 0x0001;
+inline constexpr intptr_t MK_SHIFT = 0x0004;
+inline constexpr intptr_t MK_CONTROL = 0x0008;
 inline constexpr intptr_t MK_MBUTTON = 0x0010;
 inline constexpr intptr_t EN_ERRSPACE = 0x0500;
 inline constexpr intptr_t IDCANCEL = 2;
@@ -185,6 +188,30 @@ inline constexpr int SB_THUMBTRACK = 5;
 inline constexpr int SB_TOP = 6;
 inline constexpr int SB_BOTTOM = 7;
 inline constexpr int SB_ENDSCROLL = 8;
+
+// Virtual keys of WM_KEYDOWN that the control handles.
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_PRIOR = 0x21;
+inline constexpr int VK_NEXT = 0x22;
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_INSERT = 0x2D;
+inline constexpr int VK_DELETE = 0x2E;
+inline constexpr int VK_F2 = 0x71;
+inline constexpr int VK_NUMLOCK = 0x90;
+inline constexpr int VK_SCROLL = 0x91;
+
+// Drag timers: scrolling up and down while the pointer is outside.
+inline constexpr int kTimerScrollUp = 22;
+inline constexpr int kTimerScrollDown = 23;
 
 // Common-control notification codes sent with WM_NOTIFY.
 inline constexpr int NM_CLICK = -2;

@@ -9,6 +9,8 @@
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCursor>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRawFont>
@@ -34,6 +36,51 @@ namespace {
 QColor qcolour(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 Colour colourOf(const QColor& c) {
   return static_cast<Colour>(c.red()) | static_cast<Colour>(c.green()) << 8 | static_cast<Colour>(c.blue()) << 16;
+}
+
+// Windows message coordinates: two signed 16-bit halves.
+intptr_t pointParam(const QPointF& p) {
+  const auto clip = [](double v) { return static_cast<int>(std::clamp(v, -32768.0, 32767.0)); };
+  return (clip(p.x()) & 0xFFFF) | ((clip(p.y()) & 0xFFFF) << 16);
+}
+
+// Keys that reach the control as WM_KEYDOWN; 0 for the others.
+int virtualKey(int key) {
+  switch (key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_F2: return VK_F2;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    default: return 0;
+  }
+}
+
+// The gutter's pointer: the standard arrow mirrored, pointing up and right,
+// its hot spot at (12, 0).
+QCursor gutterCursor() {
+  static const QCursor cursor = [] {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPoint arrow[] = {{12, 0}, {12, 16}, {8, 12}, {5, 19}, {3, 18}, {6, 11}, {1, 11}};
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPolygon(arrow, 7);
+    return QCursor(pixmap, 12, 0);
+  }();
+  return cursor;
 }
 
 QImage stripPattern(Colour colour, Colour dots) {
@@ -123,7 +170,10 @@ class EditorWidget::Host : public EditorHost {
   }
   void takeFocus() override { w_.setFocus(Qt::OtherFocusReason); }
   void setTextCursor(TextCursor cursor) override {
-    w_.viewport()->setCursor(cursor == TextCursor::IBeam ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (cursor == TextCursor::Gutter)
+      w_.viewport()->setCursor(gutterCursor());
+    else
+      w_.viewport()->setCursor(cursor == TextCursor::IBeam ? Qt::IBeamCursor : Qt::ArrowCursor);
   }
 
   void setTimer(int id, int milliseconds) override {
@@ -248,6 +298,7 @@ EditorWidget::EditorWidget(QWidget* parent, int controlId)
   setAttribute(Qt::WA_InputMethodEnabled, false);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAttribute(Qt::WA_NoSystemBackground);
+  viewport()->setMouseTracking(true);  // the pointer changes over the gutter
   blink_ = new QTimer(this);
   blink_->setInterval(QApplication::cursorFlashTime() / 2);
   connect(blink_, &QTimer::timeout, this, &EditorWidget::caretBlink);
@@ -414,21 +465,56 @@ void EditorWidget::onScrollAction(Qt::Orientation orientation, int action) {
 
 void EditorWidget::mousePressEvent(QMouseEvent* event) {
   host_->modifiers = event->modifiers();
-  if (event->button() == Qt::RightButton) send(WM_RBUTTONDOWN);
+  if (event->button() == Qt::LeftButton) send(WM_LBUTTONDOWN, MK_LBUTTON, pointParam(event->position()));
+  if (event->button() == Qt::RightButton) send(WM_RBUTTONDOWN, 0, pointParam(event->position()));
 }
 
 void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   host_->modifiers = event->modifiers();
-  if (event->button() == Qt::RightButton) send(WM_RBUTTONDBLCLK);
+  if (event->button() == Qt::LeftButton) send(WM_LBUTTONDBLCLK, MK_LBUTTON, pointParam(event->position()));
+  if (event->button() == Qt::RightButton) send(WM_RBUTTONDBLCLK, 0, pointParam(event->position()));
 }
 
-void EditorWidget::mouseReleaseEvent(QMouseEvent* event) { host_->modifiers = event->modifiers(); }
+void EditorWidget::mouseReleaseEvent(QMouseEvent* event) {
+  host_->modifiers = event->modifiers();
+  if (event->button() == Qt::LeftButton) send(WM_LBUTTONUP, 0, pointParam(event->position()));
+}
 
-void EditorWidget::mouseMoveEvent(QMouseEvent* event) { host_->modifiers = event->modifiers(); }
+void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
+  host_->modifiers = event->modifiers();
+  send(WM_MOUSEMOVE, (event->buttons() & Qt::LeftButton) ? MK_LBUTTON : 0, pointParam(event->position()));
+}
 
+// Keys become the control's WM_KEYDOWN and WM_CHAR as the system would send
+// them: navigation and editing keys as virtual keys; Enter, Tab, Escape and
+// Ctrl+letter as control characters; text as Windows-1252 bytes.
 void EditorWidget::keyPressEvent(QKeyEvent* event) {
   host_->modifiers = event->modifiers();
-  QAbstractScrollArea::keyPressEvent(event);
+  const int key = event->key();
+  if (key == Qt::Key_ScrollLock) host_->scrollLockOn = !host_->scrollLockOn;
+  if (const int vk = virtualKey(key)) {
+    send(WM_KEYDOWN, vk);
+    return;
+  }
+  const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+  int code = -1;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) code = 13;
+  else if (key == Qt::Key_Tab || key == Qt::Key_Backtab) code = 9;
+  else if (key == Qt::Key_Escape) code = 27;
+  else if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) code = key - Qt::Key_A + 1;
+  if (code >= 0) {
+    send(WM_CHAR, code);
+    return;
+  }
+  const std::string bytes = toWindows1252(event->text());
+  bool typed = false;
+  if (!ctrl)
+    for (char c : bytes)
+      if (static_cast<unsigned char>(c) >= 32 && c != 127) {
+        send(WM_CHAR, static_cast<unsigned char>(c));
+        typed = true;
+      }
+  if (!typed) QAbstractScrollArea::keyPressEvent(event);
 }
 
 void EditorWidget::keyReleaseEvent(QKeyEvent* event) {

@@ -1,0 +1,123 @@
+#include "document.h"
+
+#include <utility>
+
+namespace vespra::editor {
+
+std::string_view actionName(int32_t code) {
+  switch (code) {
+    case 1: return "input text";
+    case 2: return "new line";
+    case 3: return "tab";
+    case 4: return "input and replace";
+    case 5: return "paste";
+    case 6: return "upper case";
+    case 7: return "capitalize words";
+    case 8: return "lower case";
+    case 9: return "toggle case";
+    case 10: return "cut";
+    case 11: return "backspace";
+    case 12: return "delete";
+    case 13: return "paste";
+    case 14: return "indent";
+    case 15: return "outdent";
+    case 16: return "comment";
+    case 17: return "uncomment";
+    case 18: case 19: return "sort ascending";
+    case 20: case 21: return "sort descending";
+    case 22: return "replace";
+    case 23: return "replace all";
+    case 30: return "Nothing to &undo";
+    case 31: return "Nothing to &redo";
+    default: return "";
+  }
+}
+
+void UndoHistory::clear() {
+  records_.clear();
+  records_.shrink_to_fit();
+  text_.clear();
+  text_.shrink_to_fit();
+  position_ = 0;
+}
+
+void UndoHistory::add(UndoRecord::Kind kind, Position from, Position to, std::string_view text, Action action) {
+  records_.resize(position_);
+  text_.resize(position_ == 0 ? 0 : records_[position_ - 1].textEnd);
+  text_.append(text);
+  records_.push_back({.kind = kind,
+                      .group = 0,
+                      .from = from,
+                      .to = to,
+                      .textLength = static_cast<uint32_t>(text.size()),
+                      .textEnd = text_.size(),
+                      .action = static_cast<int32_t>(action)});
+  position_ = records_.size();
+}
+
+void UndoHistory::groupNewest() {
+  if (records_.size() >= 2) records_.back().group = 1;
+}
+
+std::string_view UndoHistory::text(size_t i) const {
+  const uint64_t start = i == 0 ? 0 : records_[i - 1].textEnd;
+  return std::string_view(text_).substr(start, records_[i].textEnd - start);
+}
+
+int32_t UndoHistory::undoSteps() const {
+  int32_t steps = 0;
+  for (size_t i = position_; i > 0;) {
+    --i;
+    if (records_[i].group == 1 && i > 0) --i;  // its partner
+    ++steps;
+  }
+  return steps;
+}
+
+int32_t UndoHistory::redoSteps() const {
+  int32_t steps = 0;
+  for (size_t i = position_; i < records_.size(); ++i) {
+    if (records_[i].group == 1 && i + 1 < records_.size()) ++i;
+    ++steps;
+  }
+  return steps;
+}
+
+std::string UndoHistory::caption(bool undo) const {
+  if (undo) {
+    if (position_ == 0) return std::string(actionName(30));
+    return "&Undo " + std::string(actionName(records_[position_ - 1].action));
+  }
+  if (position_ >= records_.size()) return std::string(actionName(31));
+  return "&Redo " + std::string(actionName(records_[position_].action));
+}
+
+std::optional<Position> Document::insert(Position at, std::string_view t, Action action) {
+  lastRecorded_ = false;
+  at = store_.clip(at);
+  const auto end = store_.insert(at, t);
+  if (!end) return std::nullopt;
+  if (!t.empty()) modified = -1;
+  lastRecorded_ = action != Action::None && !t.empty();
+  if (lastRecorded_) history_.add(UndoRecord::Insertion, at, *end, t, action);
+  return end;
+}
+
+bool Document::erase(Position from, Position to, Action action) {
+  from = store_.clip(from);
+  to = store_.clip(to);
+  uint32_t a = store_.offsetOf(from), b = store_.offsetOf(to);
+  lastRecorded_ = false;
+  if (b < a) {
+    std::swap(from, to);
+    std::swap(a, b);
+  }
+  if (a == b) return false;
+  lastRecorded_ = action != Action::None;
+  if (lastRecorded_) history_.add(UndoRecord::Deletion, from, to, store_.bytes(a, b), action);
+  store_.erase(from, to);
+  modified = -1;
+  return true;
+}
+
+}  // namespace vespra::editor
