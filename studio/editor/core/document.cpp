@@ -36,32 +36,22 @@ std::string_view actionName(int32_t code) {
 void UndoHistory::clear() {
   records_.clear();
   records_.shrink_to_fit();
-  text_.clear();
-  text_.shrink_to_fit();
   position_ = 0;
 }
 
-void UndoHistory::add(UndoRecord::Kind kind, Position from, Position to, std::string_view text, Action action) {
+void UndoHistory::add(UndoRecord::Kind kind, Position from, Position to, std::string text, Action action) {
   records_.resize(position_);
-  text_.resize(position_ == 0 ? 0 : records_[position_ - 1].textEnd);
-  text_.append(text);
   records_.push_back({.kind = kind,
                       .group = 0,
                       .from = from,
                       .to = to,
-                      .textLength = static_cast<uint32_t>(text.size()),
-                      .textEnd = text_.size(),
-                      .action = static_cast<int32_t>(action)});
+                      .action = static_cast<int32_t>(action),
+                      .text = std::move(text)});
   position_ = records_.size();
 }
 
 void UndoHistory::groupNewest() {
   if (records_.size() >= 2) records_.back().group = 1;
-}
-
-std::string_view UndoHistory::text(size_t i) const {
-  const uint64_t start = i == 0 ? 0 : records_[i - 1].textEnd;
-  return std::string_view(text_).substr(start, records_[i].textEnd - start);
 }
 
 int32_t UndoHistory::undoSteps() const {
@@ -99,7 +89,15 @@ std::optional<Position> Document::insert(Position at, std::string_view t, Action
   if (!end) return std::nullopt;
   if (!t.empty()) modified = -1;
   lastRecorded_ = action != Action::None && !t.empty();
-  if (lastRecorded_) history_.add(UndoRecord::Insertion, at, *end, t, action);
+  if (lastRecorded_) history_.add(UndoRecord::Insertion, at, *end, std::string(t), action);
+  return end;
+}
+
+std::optional<Position> Document::insert(Position at, std::string&& t, Action action) {
+  const auto end = insert(at, std::string_view(t), Action::None);
+  if (!end) return end;
+  lastRecorded_ = action != Action::None && !t.empty();
+  if (lastRecorded_) history_.add(UndoRecord::Insertion, store_.clip(at), *end, std::move(t), action);
   return end;
 }
 
@@ -114,8 +112,13 @@ bool Document::erase(Position from, Position to, Action action) {
   }
   if (a == b) return false;
   lastRecorded_ = action != Action::None;
-  if (lastRecorded_) history_.add(UndoRecord::Deletion, from, to, store_.bytes(a, b), action);
-  store_.erase(from, to);
+  if (lastRecorded_ && a == 0 && b == store_.length()) {
+    // The whole text moves into the history instead of being copied.
+    history_.add(UndoRecord::Deletion, from, to, store_.takeText(), action);
+  } else {
+    if (lastRecorded_) history_.add(UndoRecord::Deletion, from, to, std::string(store_.bytes(a, b)), action);
+    store_.erase(from, to);
+  }
   modified = -1;
   return true;
 }

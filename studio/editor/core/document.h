@@ -51,16 +51,15 @@ struct UndoRecord {
   Kind kind = Insertion;
   int32_t group = 0;  // 1: undone and redone together with the record before it
   Position from, to;
-  uint32_t textLength = 0;
-  uint64_t textEnd = 0;  // end of this record's text in the history's text
   int32_t action = 0;
+  std::string text;  // the bytes inserted or removed
 };
 
 class UndoHistory {
  public:
   void clear();
   // Cuts the redo tail, then appends.
-  void add(UndoRecord::Kind kind, Position from, Position to, std::string_view text, Action action);
+  void add(UndoRecord::Kind kind, Position from, Position to, std::string text, Action action);
   void groupNewest();
 
   size_t count() const { return records_.size(); }
@@ -68,7 +67,7 @@ class UndoHistory {
   void setPosition(size_t p) { position_ = p; }
   UndoRecord& record(size_t i) { return records_[i]; }
   const UndoRecord& record(size_t i) const { return records_[i]; }
-  std::string_view text(size_t i) const;
+  std::string_view text(size_t i) const { return records_[i].text; }
 
   // Steps, not records: a grouped pair counts once.
   int32_t undoSteps() const;
@@ -78,7 +77,6 @@ class UndoHistory {
 
  private:
   std::vector<UndoRecord> records_;
-  std::string text_;
   size_t position_ = 0;
 };
 
@@ -96,6 +94,9 @@ class Document {
   // Inserts normalised text; records it unless action is None. Nothing when
   // the text would outgrow the store.
   std::optional<Position> insert(Position at, std::string_view normalised, Action action);
+  // The same for a text the caller gives away: the history keeps it
+  // without a copy.
+  std::optional<Position> insert(Position at, std::string&& normalised, Action action);
   // Removes the bytes between two positions (in either order); records them
   // unless action is None. False when there was nothing to remove.
   bool erase(Position from, Position to, Action action);

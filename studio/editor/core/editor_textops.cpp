@@ -263,37 +263,45 @@ intptr_t Editor::replaceAll(std::string_view what, std::string_view with, bool m
   const auto whole = [&](size_t at) {
     return !wholeWord || ((at == 0 || !alnum(at - 1)) && (at + pattern.size() >= text.size() || !alnum(at + pattern.size())));
   };
-  std::vector<size_t> matches;
-  for (size_t at = text.find(pattern); at != std::string_view::npos;) {
-    if (whole(at)) {
-      matches.push_back(at);
-      at = text.find(pattern, at + pattern.size());
-    } else {
-      at = text.find(pattern, at + 1);
+  // Occurrences never overlap: the next search starts behind an accepted one.
+  const auto next = [&](size_t at, bool accepted) { return text.find(pattern, accepted ? at + pattern.size() : at + 1); };
+  if (cancel != nullptr && *cancel) {
+    intptr_t count = 0;
+    for (size_t at = text.find(pattern); at != std::string_view::npos;) {
+      const bool ok = whole(at);
+      count += ok ? 1 : 0;
+      at = next(at, ok);
     }
+    return count;
   }
-  const auto count = static_cast<intptr_t>(matches.size());
-  if (cancel != nullptr && *cancel) return count;
-  if (s_.readOnly || count == 0) return 0;
-
+  if (s_.readOnly) return 0;
   const auto replacement =
       normaliseText(applyEscapes(with), {.tabWidth = s_.tabWidth, .maxLength = store_.maxLength()});
   if (!replacement) return 0;
-  // Every match takes its own length out of the text and puts the replacement in.
-  const uint64_t size = original.size() + matches.size() * replacement->size() - matches.size() * pattern.size();
-  if (size > store_.maxLength()) {
+  intptr_t count = 0;
+  std::string result;
+  result.reserve(original.size() + original.size() / 8);
+  size_t from = 0;
+  for (size_t at = text.find(pattern); at != std::string_view::npos;) {
+    const bool ok = whole(at);
+    if (ok) {
+      result.append(original.substr(from, at - from));
+      result.append(*replacement);
+      from = at + pattern.size();
+      ++count;
+      if (result.size() > store_.maxLength()) {
+        host_.beep();
+        return 0;
+      }
+    }
+    at = next(at, ok);
+  }
+  if (count == 0) return 0;
+  result.append(original.substr(from));
+  if (result.size() > store_.maxLength()) {
     host_.beep();
     return 0;
   }
-  std::string result;
-  result.reserve(size);
-  size_t from = 0;
-  for (size_t at : matches) {
-    result.append(original.substr(from, at - from));
-    result.append(*replacement);
-    from = at + pattern.size();
-  }
-  result.append(original.substr(from));
 
   const Position caret = s_.caret;
   const int32_t first = s_.firstVisibleLine;
@@ -304,8 +312,7 @@ intptr_t Editor::replaceAll(std::string_view what, std::string_view with, bool m
     eraseRange({0, 0}, end, Action::ReplaceAll);
   } else {
     eraseRange({0, 0}, end, Action::Delete);
-    s_.caret = {0, 0};
-    if (insertAtCaret(result, true, Action::ReplaceAll)) doc_.groupWithPrevious();
+    if (doc_.insert(Position{0, 0}, std::move(result), Action::ReplaceAll)) doc_.groupWithPrevious();
   }
   s_.caret = store_.clip(caret);
   deselect();

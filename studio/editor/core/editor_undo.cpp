@@ -17,7 +17,7 @@ void Editor::restoreCaretLine(int32_t line, int32_t column) {
 }
 
 void Editor::undoRecord(size_t i, bool selectReinserted) {
-  const UndoRecord r = doc_.history().record(i);
+  const UndoRecord& r = doc_.history().record(i);
   if (r.kind == UndoRecord::Insertion) {
     eraseRange(r.from, r.to, Action::None);
     deselect();
@@ -34,7 +34,7 @@ void Editor::undoRecord(size_t i, bool selectReinserted) {
 }
 
 void Editor::redoRecord(size_t i) {
-  const UndoRecord r = doc_.history().record(i);
+  const UndoRecord& r = doc_.history().record(i);
   if (r.kind == UndoRecord::Insertion) {
     s_.caret = store_.clip(r.from);
     insertAtCaret(doc_.history().text(i), true, Action::None);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace vespra::editor {
 
@@ -23,17 +24,46 @@ constexpr size_t kSpare = 4096;
 TextStore::TextStore(uint32_t maxLength) : maxLength_(maxLength) { reset(); }
 
 void TextStore::reset() {
-  std::string fresh;
-  fresh.reserve(kSpare);
-  text_.swap(fresh);
+  std::string fresh(kSpare, '\0');
+  buffer_.swap(fresh);
+  gapStart_ = 0;
+  gapLength_ = kSpare;
   lineEnds_.assign(1, 0);
   bookmarks_.assign(1, 0);
+}
+
+void TextStore::moveGap(size_t to) const {
+  char* b = buffer_.data();
+  if (to < gapStart_)
+    std::memmove(b + to + gapLength_, b + to, gapStart_ - to);
+  else if (to > gapStart_)
+    std::memmove(b + gapStart_, b + gapStart_ + gapLength_, to - gapStart_);
+  gapStart_ = to;
+}
+
+void TextStore::makeRoom(size_t bytes) {
+  if (gapLength_ >= bytes) return;
+  // Grow by at least the spare room and an eighth of the text, so that a
+  // run of insertions costs a constant per byte.
+  const size_t grow = bytes + std::max(kSpare, static_cast<size_t>(length()) / 8);
+  const size_t tail = buffer_.size() - gapStart_ - gapLength_;
+  buffer_.resize(buffer_.size() + grow);
+  char* b = buffer_.data();
+  std::memmove(b + buffer_.size() - tail, b + gapStart_ + gapLength_, tail);
+  gapLength_ += grow;
+}
+
+std::string_view TextStore::text() const {
+  moveGap(length());
+  return std::string_view(buffer_.data(), length());
 }
 
 std::string_view TextStore::bytes(uint32_t from, uint32_t to) const {
   to = std::min(to, length());
   from = std::min(from, to);
-  return std::string_view(text_).substr(from, to - from);
+  if (from < gapStart_ && to > gapStart_) moveGap(to);
+  const size_t start = from < gapStart_ ? from : from + gapLength_;
+  return std::string_view(buffer_.data() + start, to - from);
 }
 
 uint32_t TextStore::lineStart(int32_t line) const {
@@ -75,8 +105,11 @@ std::optional<Position> TextStore::insert(Position at, std::string_view t) {
   if (!fits(t.size())) return std::nullopt;
   at = clip(at);
   const uint32_t offset = offsetOf(at);
-  if (text_.capacity() - text_.size() < t.size() + 512) text_.reserve(text_.size() + t.size() + kSpare);
-  text_.insert(offset, t);
+  moveGap(offset);
+  makeRoom(t.size());
+  std::memcpy(buffer_.data() + gapStart_, t.data(), t.size());
+  gapStart_ += t.size();
+  gapLength_ -= t.size();
 
   const auto breaks = static_cast<int32_t>(std::count(t.begin(), t.end(), '\r'));
   // The line index moves by the inserted length from the caret line on;
@@ -101,9 +134,8 @@ void TextStore::erase(Position from, Position to) {
   to = clip(to);
   const uint32_t a = offsetOf(from), b = offsetOf(to);
   if (b <= a) return;
-  text_.erase(a, b - a);
-  if (text_.capacity() > text_.size() + 2 * kSpare) text_.shrink_to_fit();
-
+  moveGap(a);
+  gapLength_ += b - a;
   const int32_t removed = to.line - from.line;
   // The ends of the removed breaks go; later entries move back.
   lineEnds_.erase(lineEnds_.begin() + from.line, lineEnds_.begin() + to.line);
@@ -112,6 +144,14 @@ void TextStore::erase(Position from, Position to) {
   const int32_t first = from.column == 0 ? from.line : from.line + 1;
   bookmarks_.erase(bookmarks_.begin() + first, bookmarks_.begin() + first + removed);
   assert(lineEnds_.size() == bookmarks_.size());
+}
+
+std::string TextStore::takeText() {
+  moveGap(length());
+  buffer_.resize(length());
+  std::string out = std::move(buffer_);
+  reset();
+  return out;
 }
 
 void TextStore::clearBookmarks() { std::fill(bookmarks_.begin(), bookmarks_.end(), 0); }

@@ -1,6 +1,8 @@
-// The text of one editor control: one contiguous buffer of Windows-1252
-// bytes with CR LF line breaks, a table of line ends and one bookmark entry
-// per line. Offsets are 32-bit because that is what the message interface
+// The text of one editor control: Windows-1252 bytes with CR LF line
+// breaks, a table of line ends and one bookmark entry per line. The bytes
+// live in one buffer with a gap at the last edit, so typing anywhere moves
+// only the bytes between two edits; text() closes the gap when a caller
+// wants the whole text in one piece. Offsets are 32-bit because that is what the message interface
 // hands out; the store refuses to grow past maxLength instead of wrapping.
 #pragma once
 
@@ -32,9 +34,11 @@ class TextStore {
   // Empty text, one empty line without a bookmark.
   void reset();
 
-  uint32_t length() const { return static_cast<uint32_t>(text_.size()); }
+  uint32_t length() const { return static_cast<uint32_t>(buffer_.size() - gapLength_); }
   uint32_t maxLength() const { return maxLength_; }
-  std::string_view text() const { return text_; }
+  // Views stay valid until the next call that changes the text, text() or
+  // bytes().
+  std::string_view text() const;
   std::string_view bytes(uint32_t from, uint32_t to) const;
 
   int32_t lastLine() const { return static_cast<int32_t>(lineEnds_.size()) - 1; }
@@ -62,6 +66,8 @@ class TextStore {
   // line's survives (its rest becomes the joined line); otherwise the first
   // line's survives.
   void erase(Position from, Position to);
+  // The whole text, handed over without a copy; the store is empty after.
+  std::string takeText();
 
   const std::vector<int32_t>& bookmarks() const { return bookmarks_; }
   bool hasBookmark(int32_t line) const { return bookmarks_[line] != 0; }
@@ -70,8 +76,14 @@ class TextStore {
   int32_t bookmarkCount() const;
 
  private:
+  // Moves the gap to a text offset.
+  void moveGap(size_t to) const;
+  void makeRoom(size_t bytes);
+
   uint32_t maxLength_;
-  std::string text_;
+  mutable std::string buffer_;  // text before the gap, the gap, text after it
+  mutable size_t gapStart_ = 0;
+  size_t gapLength_ = 0;
   std::vector<uint32_t> lineEnds_;
   std::vector<int32_t> bookmarks_;
 };
