@@ -89,15 +89,42 @@ std::optional<Position> Document::insert(Position at, std::string_view t, Action
   if (!end) return std::nullopt;
   if (!t.empty()) modified = -1;
   lastRecorded_ = action != Action::None && !t.empty();
-  if (lastRecorded_) history_.add(UndoRecord::Insertion, at, *end, std::string(t), action);
+  if (lastRecorded_) history_.add(UndoRecord::Insertion, at, *end, std::string(), action);
   return end;
 }
 
-std::optional<Position> Document::insert(Position at, std::string&& t, Action action) {
-  const auto end = insert(at, std::string_view(t), Action::None);
-  if (!end) return end;
-  lastRecorded_ = action != Action::None && !t.empty();
-  if (lastRecorded_) history_.add(UndoRecord::Insertion, store_.clip(at), *end, std::move(t), action);
+std::optional<Position> Document::insertOwned(Position at, std::string&& t, Action action) {
+  lastRecorded_ = false;
+  at = store_.clip(at);
+  const bool any = !t.empty();
+  const auto end = store_.insertOwned(at, std::move(t));
+  if (!end) return std::nullopt;
+  if (any) modified = -1;
+  lastRecorded_ = action != Action::None && any;
+  if (lastRecorded_) history_.add(UndoRecord::Insertion, at, *end, std::string(), action);
+  return end;
+}
+
+bool Document::removeText(size_t i) {
+  UndoRecord& r = history_.record(i);
+  const Position from = store_.clip(r.from), to = store_.clip(r.to);
+  const uint32_t a = store_.offsetOf(from), b = store_.offsetOf(to);
+  if (b <= a) return false;
+  if (a == 0 && b == store_.length()) {
+    r.text = store_.takeText();
+  } else {
+    r.text.assign(store_.bytes(a, b));
+    store_.erase(from, to);
+  }
+  modified = -1;
+  return true;
+}
+
+std::optional<Position> Document::restoreText(size_t i) {
+  UndoRecord& r = history_.record(i);
+  const auto end = store_.insertOwned(store_.clip(r.from), std::move(r.text));
+  r.text = std::string();  // back in the store
+  if (end) modified = -1;
   return end;
 }
 

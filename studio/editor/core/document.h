@@ -52,7 +52,9 @@ struct UndoRecord {
   int32_t group = 0;  // 1: undone and redone together with the record before it
   Position from, to;
   int32_t action = 0;
-  std::string text;  // the bytes inserted or removed
+  // The bytes inserted or removed while they are out of the store: a
+  // deletion's from the start, an insertion's once it is undone.
+  std::string text;
 };
 
 class UndoHistory {
@@ -67,7 +69,6 @@ class UndoHistory {
   void setPosition(size_t p) { position_ = p; }
   UndoRecord& record(size_t i) { return records_[i]; }
   const UndoRecord& record(size_t i) const { return records_[i]; }
-  std::string_view text(size_t i) const { return records_[i].text; }
 
   // Steps, not records: a grouped pair counts once.
   int32_t undoSteps() const;
@@ -96,10 +97,15 @@ class Document {
   std::optional<Position> insert(Position at, std::string_view normalised, Action action);
   // The same for a text the caller gives away: the history keeps it
   // without a copy.
-  std::optional<Position> insert(Position at, std::string&& normalised, Action action);
+  std::optional<Position> insertOwned(Position at, std::string&& normalised, Action action);
   // Removes the bytes between two positions (in either order); records them
   // unless action is None. False when there was nothing to remove.
   bool erase(Position from, Position to, Action action);
+  // Undo and redo: removeText takes a record's range out of the store into
+  // the record, restoreText puts the record's text back at its start.
+  bool removeText(size_t record);
+  std::optional<Position> restoreText(size_t record);
+
   // Ties the record the last insert or erase made to the one before it:
   // one step for undo. Nothing when that call recorded nothing.
   void groupWithPrevious() {

@@ -312,7 +312,7 @@ intptr_t Editor::replaceAll(std::string_view what, std::string_view with, bool m
     eraseRange({0, 0}, end, Action::ReplaceAll);
   } else {
     eraseRange({0, 0}, end, Action::Delete);
-    if (doc_.insert(Position{0, 0}, std::move(result), Action::ReplaceAll)) doc_.groupWithPrevious();
+    if (doc_.insertOwned(Position{0, 0}, std::move(result), Action::ReplaceAll)) doc_.groupWithPrevious();
   }
   s_.caret = store_.clip(caret);
   deselect();

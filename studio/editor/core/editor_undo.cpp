@@ -19,12 +19,12 @@ void Editor::restoreCaretLine(int32_t line, int32_t column) {
 void Editor::undoRecord(size_t i, bool selectReinserted) {
   const UndoRecord& r = doc_.history().record(i);
   if (r.kind == UndoRecord::Insertion) {
-    eraseRange(r.from, r.to, Action::None);
+    doc_.removeText(i);
+    s_.caret = store_.clip(r.from);
     deselect();
     return;
   }
-  s_.caret = store_.clip(r.from);
-  insertAtCaret(doc_.history().text(i), true, Action::None);
+  doc_.restoreText(i);
   s_.caret = store_.clip(r.to);
   deselect();
   if (selectReinserted) {
@@ -36,11 +36,11 @@ void Editor::undoRecord(size_t i, bool selectReinserted) {
 void Editor::redoRecord(size_t i) {
   const UndoRecord& r = doc_.history().record(i);
   if (r.kind == UndoRecord::Insertion) {
-    s_.caret = store_.clip(r.from);
-    insertAtCaret(doc_.history().text(i), true, Action::None);
+    doc_.restoreText(i);
     s_.caret = store_.clip(r.to);
   } else {
-    eraseRange(r.from, r.to, Action::None);
+    doc_.removeText(i);
+    s_.caret = store_.clip(r.from);
   }
   deselect();
 }

@@ -111,6 +111,22 @@ std::optional<Position> TextStore::insert(Position at, std::string_view t) {
   gapStart_ += t.size();
   gapLength_ -= t.size();
 
+  return indexInsertion(at, offset, t);
+}
+
+std::optional<Position> TextStore::insertOwned(Position at, std::string&& t) {
+  if (length() != 0 || t.size() < kSpare) return insert(at, std::string_view(t));
+  assert(isNormalised(t));
+  if (!fits(t.size())) return std::nullopt;
+  const size_t n = t.size();
+  buffer_ = std::move(t);
+  buffer_.resize(n + kSpare);
+  gapStart_ = n;
+  gapLength_ = kSpare;
+  return indexInsertion({0, 0}, 0, std::string_view(buffer_.data(), n));
+}
+
+Position TextStore::indexInsertion(Position at, uint32_t offset, std::string_view t) {
   const auto breaks = static_cast<int32_t>(std::count(t.begin(), t.end(), '\r'));
   // The line index moves by the inserted length from the caret line on;
   // each inserted break adds one entry. Nothing is rescanned.
@@ -147,10 +163,12 @@ void TextStore::erase(Position from, Position to) {
 }
 
 std::string TextStore::takeText() {
+  const int32_t lastBookmark = bookmarks_.back();
   moveGap(length());
   buffer_.resize(length());
   std::string out = std::move(buffer_);
   reset();
+  bookmarks_[0] = lastBookmark;
   return out;
 }
 

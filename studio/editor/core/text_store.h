@@ -61,12 +61,16 @@ class TextStore {
   // NULs) at a position; returns the position behind it, or nothing when the
   // text would grow past maxLength.
   std::optional<Position> insert(Position at, std::string_view normalised);
+  // The same for a text the caller gives away: an empty store takes it over
+  // without a copy.
+  std::optional<Position> insertOwned(Position at, std::string&& normalised);
   // Removes the bytes between two ordered positions. Bookmarks of removed
   // lines go: starting at column 0 the first line's entry goes and the last
   // line's survives (its rest becomes the joined line); otherwise the first
   // line's survives.
   void erase(Position from, Position to);
-  // The whole text, handed over without a copy; the store is empty after.
+  // The whole text, handed over without a copy; the store is empty after,
+  // its one line keeping the last line's bookmark as erase() would.
   std::string takeText();
 
   const std::vector<int32_t>& bookmarks() const { return bookmarks_; }
@@ -79,6 +83,8 @@ class TextStore {
   // Moves the gap to a text offset.
   void moveGap(size_t to) const;
   void makeRoom(size_t bytes);
+  // Line ends and bookmark entries for text just inserted at a position.
+  Position indexInsertion(Position at, uint32_t offset, std::string_view t);
 
   uint32_t maxLength_;
   mutable std::string buffer_;  // text before the gap, the gap, text after it
