@@ -242,3 +242,44 @@ TEST_F(EntityTest, EntityFieldsRoundTrip) {
 
 }  // namespace
 }  // namespace vespra::testing
+
+namespace vespra::testing {
+namespace {
+
+TEST_F(EntityTest, TintRotationAndScaleApplyToTheWholeEntity) {
+  // A 4 x 2 white texture with a red top-left pixel, scaled by 2 and turned by 90 degrees at (20, 20).
+  const std::string texture = make(0, "texture") + on(0, "texture", ":constructor(int,int,int)", {"4", "2", "1"}) +
+                              on(0, "texture", ":mask(int,int)", {"0", "255"}) +
+                              on(0, "texture", ":poke(int,int)", {"1", "0xFFFFFFFF"}) +
+                              on(0, "texture", ":poke(int,int)", {"2", "0xFFFFFFFF"}) +
+                              on(0, "texture", ":poke(int,int)", {"3", "0xFFFFFFFF"}) +
+                              on(0, "texture", ":poke(int,int)", {"4", "0xFFFFFFFF"}) +
+                              on(0, "texture", ":poke(int,int)", {"5", "0xFFFFFFFF"}) +
+                              on(0, "texture", ":poke(int,int)", {"6", "0xFFFFFFFF"}) +
+                              on(0, "texture", ":poke(int,int)", {"7", "0xFFFFFFFF"}) +
+                              on(0, "texture", ":poke(int,int)", {"0", "0xFF0000FF"}) + on(0, "texture", ":refresh()");
+  run(open2d() + texture + sprite(4, 0, 20, 20) + on(4, "entity", ":scale(float)", {"2.0"}) +
+      on(4, "entity", ":rotate(float)", {"90.0"}) + on(4, "entity", ":tint(int)", {"0xFF00FFFF"}) + render());
+  ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+  // Scaled: 8 x 4 around (20, 20); turned a quarter clockwise on screen: 4 wide, 8 high.
+  const auto lit = litPixels();
+  int32_t minX = 99, maxX = -1, minY = 99, maxY = -1;
+  for (auto [x, y] : lit) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  EXPECT_EQ(maxX - minX + 1, 4);
+  EXPECT_EQ(maxY - minY + 1, 8);
+  // The red corner (image top-left) turns to the top-right; red under a yellow tint stays red, white turns yellow.
+  EXPECT_EQ(pixel(maxX, minY), kRed);
+  EXPECT_EQ(pixel(minX, maxY), 0xFF00FFFFu);
+}
+
+TEST_F(EntityTest, ASpriteResizedToNothingDrawsNothing) {
+  run(open2d() + colourTexture(0, "red", 8, 8) + sprite(4, 0, 20, 20) + on(4, "sprite", ":resize(int,int)", {"0", "0"}) +
+      render());
+  EXPECT_TRUE(litPixels().empty());
+  run(open2d() + colourTexture(0, "red", 8, 8) + sprite(4, 0, 20, 20) + on(4, "sprite", ":resize(int,int)", {"3", "2"}) +
+      render());
+  EXPECT_EQ(litPixels().size(), 6u);
+}
+
+}  // namespace
+}  // namespace vespra::testing
