@@ -139,6 +139,8 @@ void endFrame(Runtime& rt, ObjectHandle app, AppState& s) {
     if (scr.activeTextureFn) scr.activeTextureFn(GL_TEXTURE0 + static_cast<uint32_t>(u - 1));
     glDisable(GL_TEXTURE_2D);
   }
+  // The next frame starts on unit 1, in GL as in activeUnit.
+  if (d.enabledUnits && scr.activeTextureFn) scr.activeTextureFn(GL_TEXTURE0);
   d.enabledUnits = 0;
   d.textureMapped = false;
   undoUserPushes();

@@ -17,6 +17,14 @@ struct ScreenWindow {
   int32_t interval = -1;
 };
 
+// Hints are read when a subsystem starts, whichever part of the player starts one first: a close
+// request must reach the script as a message, and SIGINT/SIGTERM keep their default meaning.
+const bool kHintsSet = [] {
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return true;
+}();
+
 SDL_Window* hiddenWindow = nullptr;
 SDL_GLContext hiddenContext = nullptr;
 ScreenWindow screen;
@@ -39,11 +47,10 @@ bool mentions(const char* text, const char* word) { return text && std::strstr(t
 
 bool initVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  // Hints are read when the subsystem starts: a close request must reach the script as a message, and
-  // SIGINT/SIGTERM keep their default meaning.
+  static_cast<void>(kHintsSet);
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // leave the desktop's compositor on
   // Without a Wayland session, probing the Wayland driver only makes its client library print to
   // standard error; the player writes no log. SDL_VIDEODRIVER in the environment still wins.
   if (!std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");

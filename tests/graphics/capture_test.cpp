@@ -191,6 +191,37 @@ TEST_F(Capture, WithoutADisplayTheScreenFailsWithItsMessageAndError101) {
                   "Vespra Player: Error 101 in file  at line 0: Request was denied error\n");
 }
 
+TEST_F(Capture, TerminationSignalsKeepTheirDefaultMeaning) {
+  // SDL's own handlers would turn SIGTERM into a quit event that a scene program never reads.
+  const fs::path vsx = program("square", kRedSquareLoop);
+  const std::string capture = "VESPRA_CAPTURE=" + dir.string();
+  std::vector<std::string> envText = {"VESPRA_HEADLESS=1", capture, "VESPRA_CAPTURE_FRAMES=1"};
+  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = player.string(), file = vsx.string();
+  char* argv[] = {exe.data(), file.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()), 0);
+  for (int i = 0; i < 600 && !fs::exists(dir / "frame-000001.png"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(dir / "frame-000001.png"));  // running its frames
+  kill(pid, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "SIGTERM did not end the player";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
 TEST(CaptureSettings, FrameListsKeepPositiveWholeNumbers) {
   EXPECT_EQ(parseFrameList("1,5, 10,,x,-3,0,7a,5"), (std::set<int64_t>{1, 5, 10}));
   EXPECT_TRUE(parseFrameList("").empty());

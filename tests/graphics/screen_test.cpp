@@ -65,6 +65,16 @@ TEST_F(SceneScreen, FullScreenTheDisplayCannotGiveFallsBackToACentredWindow) {
   EXPECT_EQ(platform::desktopHeight(), 768);
 }
 
+TEST_F(SceneScreen, TheDesktopScreenIsFullScreenAtTheDesktopSize) {
+  run(appCall("screen()") + appCall("getscreenwidth()") + store(0) + appCall("getscreenheight()") + store(4));
+  ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+  EXPECT_EQ(h.global(0), 1024);
+  EXPECT_EQ(h.global(4), 768);
+  EXPECT_EQ(screenRecord().screenMode, kFullScreen);
+  closeScreen();
+  EXPECT_EQ(platform::desktopWidth(), 1024);
+}
+
 TEST_F(SceneScreen, ResizeToZeroHeightKeepsAViewportOfOneRow) {
   run(open2d());
   windowProcedure(h.rt(), kWmSize, 0, packPoint(64, 0));
