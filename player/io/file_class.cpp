@@ -207,7 +207,11 @@ int32_t get(NativeCall& c) {
   if (!s) return 0;
   const int32_t n = c.intArg(1);
   uint64_t size = 0;
-  if (n <= 0 || !lengthOf(c, *s, &size)) return 0;
+  if (n <= 0) {
+    c.returnText({});
+    return 0;
+  }
+  if (!lengthOf(c, *s, &size)) return 0;
   const uint64_t want = std::min<uint64_t>({static_cast<uint64_t>(n), size > s->position ? size - s->position : 0,
                                             kMostScriptText});
   std::string bytes(static_cast<size_t>(want), '\0');

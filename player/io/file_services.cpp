@@ -212,7 +212,10 @@ int32_t getfiletype(NativeCall& c) {
 
 int32_t getfilesubtype(NativeCall& c) {
   const std::string p = arg(c, 1);
-  if (isFolder(p)) return 0;  // the empty string
+  if (isFolder(p)) {
+    c.returnText({});
+    return 0;
+  }
   if (!io::pathExists(p)) {
     c.raise(kErrFileNotFound);
     return 0;

@@ -251,6 +251,12 @@ int writeWholeFile(const std::string& path, std::string_view data) {
   return giveContent(path, nullptr, [data](int fd) { return writeAll(fd, data.data(), data.size()); });
 }
 
+int writeFileFrom(const std::string& path, const std::function<int(const ContentWriter& write)>& produce) {
+  return giveContent(path, nullptr, [&produce](int fd) {
+    return produce([fd](std::string_view bytes) { return writeAll(fd, bytes.data(), bytes.size()); });
+  });
+}
+
 int copyFile(const std::string& from, const std::string& to) {
   Descriptor in;
   struct stat st{};

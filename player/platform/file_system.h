@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,13 @@ int readWholeFile(const std::string& path, std::string* content);
 // is followed, so the file it names gets the content. Devices and other special files are written in
 // place.
 int writeWholeFile(const std::string& path, std::string_view data);
+
+// Gives the file at path new content as writeWholeFile does, the content coming in pieces: produce is
+// called once with a writer that appends bytes (answering 0 or an errno value). A nonzero answer from
+// produce abandons the new content and leaves the old file as it was. Answers produce's failure, or
+// the first failure of the file system.
+using ContentWriter = std::function<int(std::string_view bytes)>;
+int writeFileFrom(const std::string& path, const std::function<int(const ContentWriter& write)>& produce);
 
 // Copies a regular file; the destination is replaced as writeWholeFile replaces it and gets the
 // source's permission bits. Refused with EINVAL when both name the same file (however spelled), which
