@@ -21,7 +21,7 @@ struct FtpState : NativeState {
   int32_t connection = 0;
   std::string host;
   ~FtpState() override {
-    if (connection) io::ftp::quit(connection);
+    if (connection) io::ftp::disconnect(connection);  // the destructor method says QUIT; teardown does not wait
   }
 };
 

@@ -297,6 +297,10 @@ void quit(int32_t connection) {
   releaseOpenNumber(connection);
 }
 
+void disconnect(int32_t connection) {
+  if (gConnections.erase(connection)) releaseOpenNumber(connection);
+}
+
 void setType(int32_t connection, bool binary) {
   if (Connection* c = find(connection)) ask(*c, "TYPE", binary ? "I" : "A");
 }

@@ -32,6 +32,9 @@ int scriptPort();
 // Logs in; the connection number, or -1 with the last status telling why.
 int32_t connect(const std::string& host, int port, const std::string& user, const std::string& password);
 void quit(int32_t connection);
+// Closes the control connection without a word to the server (a run time going away must not wait
+// on one that no longer answers).
+void disconnect(int32_t connection);
 void setType(int32_t connection, bool binary);
 
 // A command whose reply code decides: true when it equals want.
