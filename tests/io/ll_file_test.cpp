@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "io/ll_library.h"
 #include "vespra/ll.h"
 
@@ -31,8 +33,9 @@ const std::string kHeader = "LINKED_LIST_TYPE";
 class ListFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ll_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One directory per process and test: other test runs on the machine use the same names.
+    dir_ = fs::temp_directory_path() / ("ll_file_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

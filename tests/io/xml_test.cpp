@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -284,7 +285,9 @@ TEST(XmlLists, ConvertBothWays) {
 class XmlFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("xml_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // One directory per process and test: other test runs on the machine use the same names.
+    dir_ = fs::temp_directory_path() / ("xml_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -415,8 +418,8 @@ for depth, tag, attrs, e in lines:
     print("%d %s %s %s" % (depth, esc(tag), attrs, esc(e.text or "")))
 )";
 
-std::string etreeDump(const std::string& file) {
-  const fs::path script = fs::temp_directory_path() / "vespra_etree_dump.py";
+std::string etreeDump(const std::string& file, const fs::path& dir) {
+  const fs::path script = dir / "etree_dump.py";
   std::ofstream(script) << kEtreeDump;
   return run("/usr/bin/python3 '" + script.string() + "' '" + file + "'");
 }
@@ -436,7 +439,7 @@ TEST_F(XmlFiles, RealDocumentsAgreeWithPythonEtree) {
     ASSERT_TRUE(fs::exists(file));
     xmlNode* doc = xmlzParseFile(file.c_str());
     ASSERT_NE(doc, nullptr) << xmlzLastError();
-    const std::string expected = etreeDump(file);
+    const std::string expected = etreeDump(file, dir_);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(dumpElements(doc), expected);
 
@@ -444,7 +447,7 @@ TEST_F(XmlFiles, RealDocumentsAgreeWithPythonEtree) {
     const std::string copy = path("copy.xml");
     fs::remove(copy);
     ASSERT_EQ(xmlzNodeToFile(doc, copy.c_str()), 1) << xmlzLastError();
-    EXPECT_EQ(etreeDump(copy), expected);
+    EXPECT_EQ(etreeDump(copy, dir_), expected);
     xmlNode* again = xmlzParseFile(copy.c_str());
     ASSERT_NE(again, nullptr) << xmlzLastError();
     // The writer ends lines with CR LF, which etree reads as LF.
