@@ -127,16 +127,22 @@ std::optional<Position> TextStore::insertOwned(Position at, std::string&& t) {
 }
 
 Position TextStore::indexInsertion(Position at, uint32_t offset, std::string_view t) {
-  const auto breaks = static_cast<int32_t>(std::count(t.begin(), t.end(), '\r'));
   // The line index moves by the inserted length from the caret line on;
   // each inserted break adds one entry. Nothing is rescanned.
   const auto grow = static_cast<uint32_t>(t.size());
   for (size_t i = static_cast<size_t>(at.line); i < lineEnds_.size(); ++i) lineEnds_[i] += grow;
-  if (breaks == 0) return Position{at.column + static_cast<int32_t>(t.size()), at.line};
-  lineEnds_.insert(lineEnds_.begin() + at.line, static_cast<size_t>(breaks), 0);
-  size_t entry = static_cast<size_t>(at.line);
-  for (size_t i = t.find('\r'); i != std::string_view::npos; i = t.find('\r', i + 1))
-    lineEnds_[entry++] = offset + static_cast<uint32_t>(i);
+  const char* const begin = t.data();
+  const char* const end = begin + t.size();
+  const void* found = t.empty() ? nullptr : std::memchr(begin, '\r', t.size());
+  if (found == nullptr) return Position{at.column + static_cast<int32_t>(t.size()), at.line};
+  // One pass collects the breaks' offsets.
+  thread_local std::vector<uint32_t> ends;
+  ends.clear();
+  for (auto p = static_cast<const char*>(found); p != nullptr;
+       p = static_cast<const char*>(std::memchr(p + 1, '\r', static_cast<size_t>(end - p - 1))))
+    ends.push_back(offset + static_cast<uint32_t>(p - begin));
+  const auto breaks = static_cast<int32_t>(ends.size());
+  lineEnds_.insert(lineEnds_.begin() + at.line, ends.begin(), ends.end());
   // New lines get empty bookmark entries; inserting at column 0 pushes the
   // line's own entry down with its text.
   const int32_t before = at.column == 0 ? at.line : at.line + 1;
