@@ -29,6 +29,8 @@ enum ErrorCode : int32_t {
   kErrBadHandle = 400,
   kErrBadFileMode = 500,
   kErrFileNotFound = 501,
+  kErrFileAlreadyOpen = 502,
+  kErrFileNotOpen = 503,
   kErrUnsupportedFormat = 507,
   kErrFtp = 800,
   kErrDatabase = 900,
