@@ -1,5 +1,6 @@
 // The system sounds of the global functions: a beep and one wave file played asynchronously.
-// Without an audio device everything is silent and nothing fails.
+// They play on the system stream of the shared audio device (platform/audio_device.h); without an
+// audio device everything is silent and nothing fails.
 #pragma once
 #include <string>
 
