@@ -20,8 +20,6 @@ namespace vespra {
 
 namespace {
 
-constexpr size_t kMaxPathLength = 259;
-
 // Runs a statement of the run time's own whose outcome does not matter (pragmas, commit).
 void runQuietly(sqlite3* db, const char* sql) {
   io::SqlTable ignored;
@@ -88,7 +86,8 @@ int32_t databaseOpen(NativeCall& call) {
     call.raise(kErrFileAlreadyOpen);
     return 0;
   }
-  std::string path(call.textArg(1).substr(0, kMaxPathLength));
+  // The whole path: cutting a long one short would open (or create) another file.
+  std::string path(call.textArg(1));
   std::replace(path.begin(), path.end(), '\\', '/');
   // A zero byte would silently shorten the name to another file's.
   if (path.empty() || path.find('\0') != std::string::npos) {

@@ -34,6 +34,17 @@ void silenceAlsa() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(quietAlsa);
 }
 
+// FluidSynth, which the mixer loads for MIDI, prints complaints about damaged files; a null log
+// function per level (panic to debug) turns them off.
+void silenceFluidSynth() {
+  void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) return;
+  using LogFunction = void (*)(int, const char*, void*);
+  using SetLog = LogFunction (*)(int, LogFunction, void*);
+  if (auto set = reinterpret_cast<SetLog>(dlsym(lib, "fluid_set_log_function")))
+    for (int level = 0; level <= 4; ++level) set(level, nullptr, nullptr);
+}
+
 // SDL's audio drivers log notes of their own (the disk driver announces itself); other categories
 // go on to whatever output was installed.
 SDL_LogOutputFunction previousLog = nullptr;
@@ -97,6 +108,7 @@ bool tryOpen() {
 
 bool openDevice() {
   silenceAlsa();
+  silenceFluidSynth();
   SDL_LogGetOutputFunction(&previousLog, &previousLogData);
   SDL_LogSetOutputFunction(filterLog, nullptr);
   chooseSoundFont();

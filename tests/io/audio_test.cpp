@@ -326,12 +326,16 @@ TEST(AudioPlayer, TheAudioLibrariesKeepStandardErrorClean) {
   const std::string wav = dir.file("t.wav");
   runCommand("sox -n -r 44100 -c 1 " + shellQuote(wav) + " synth 0.2 sine 440 2>&1");
   const std::string mid = writeMidi(dir.file("t.mid"));
+  const std::string damaged = dir.file("damaged.mid");
+  std::ofstream(damaged, std::ios::binary) << std::string("MThd\0\0\0\6\0\1\0\2\1\xe0MTrk\0\0\0\xffjunk", 26);
   const std::string source =
       ".globals 16\n.code\n"
       " stra \"" + wav + "\"\n pusha\n new audio\n sncall audio, constructor(string)\n drop 1\n glob 0\n ostore\n"
       " glob 0\n lda\n sncall audio, play()\n"
       " stra \"" + mid + "\"\n pusha\n new audio\n sncall audio, constructor(string)\n drop 1\n glob 4\n ostore\n"
       " glob 4\n lda\n sncall audio, play()\n"
+      " stra \"" + damaged + "\"\n pusha\n new audio\n sncall audio, constructor(string)\n drop 1\n glob 8\n ostore\n"
+      " glob 8\n lda\n sncall audio, play()\n"
       " end\n";
   std::vector<uint8_t> vsx;
   std::string error;

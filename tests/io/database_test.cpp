@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -81,8 +82,8 @@ TEST_F(DatabaseTest, TheCursorWalksThreeRowsWithBofAndEofAtTheEnds) {
   std::string names;
   std::string notes;
   for (move(rs, ":movefirst()"); !flag(rs, "boolean:eof()"); move(rs, ":movenext()")) {
-    names += field(rs, "name") + ",";
-    notes += "[" + field(rs, 3) + "]";
+    names.append(field(rs, "name")).append(",");
+    notes.append("[").append(field(rs, 3)).append("]");
   }
   EXPECT_EQ(names, "ada,bob,cy,");
   EXPECT_EQ(notes, "[first][][it's]");  // NULL reads as the empty text
@@ -204,6 +205,16 @@ TEST_F(DatabaseTest, OpenFailuresAndFilesThatAreNotDatabases) {
   EXPECT_EQ(rt.error.code, kErrFileNotOpen);  // a failed open leaves it closed
   call("database", ":open(string)", db, {text(std::string("a\0b.db", 6))});
   EXPECT_EQ(rt.error.code, kErrDenied);
+
+  // A long path is used whole, not cut to another file's name.
+  std::string deep = dir.path();
+  for (int i = 0; i < 6; ++i) deep += "/" + std::string(50, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  const ObjectHandle far = newDatabase(deep + "/far.db");
+  call("database", ":submit(string)", far, {text("create table t(x); insert into t values(42);")});
+  EXPECT_EQ(rt.error.code, 0) << rt.error.text;
+  call("database", ":close()", far);
+  EXPECT_EQ(sqliteTool(deep + "/far.db", "select x from t;", dir), "42\n");
 
   const std::string junk = dir.file("junk.db");
   std::ofstream(junk, std::ios::binary) << std::string(4096, 'j');
