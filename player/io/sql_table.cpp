@@ -34,7 +34,7 @@ bool runStatement(sqlite3* db, sqlite3_stmt* st, SqlTable& t, bool& columnsFixed
       columnsFixed = true;
     }
     if (columns != t.columns()) {
-      error = "sqlite3_get_table() called with two or more incompatible queries";
+      error = "queries with different numbers of columns in one text";
       return false;
     }
     if (t.rows == INT32_MAX) {

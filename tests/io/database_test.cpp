@@ -174,6 +174,7 @@ TEST_F(DatabaseTest, ErrorsNameTheirCause) {
       {"select * from nosuch", "Database error: no such table: nosuch"},
       {"selec 1", "Database error: near \"selec\": syntax error"},
       {"insert into people values(1, 'dup', null)", "Database error: UNIQUE constraint failed: people.id"},
+      {"select 1; select 1, 2", "Database error: queries with different numbers of columns in one text"},
   };
   for (const Case& c : cases) {
     call("database", ":submit(string)", db, {text(c.sql)});
