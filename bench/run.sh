@@ -27,7 +27,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
 # Class-library kernels: native code does the work; they stay out of the interpreter's median.
-library=(heap_ops matrix_product)
+library=(heap_ops matrix_product hash_strings tree_ints)
 
 kernels=("$@")
 if [ ${#kernels[@]} -eq 0 ]; then
