@@ -11,9 +11,9 @@ constexpr int32_t kPatternGaveUp = -1;
 
 // The bounds regexpr keeps to (past either it raises 100): the pattern's length, which sets the
 // matcher's memory (about 14 bytes a pattern byte; the text is only read), and the steps of one
-// call, a fraction of a second of work.
+// call, about a tenth of a second of work.
 constexpr uint32_t kPatternMaxLength = 1u << 20;
-constexpr uint64_t kPatternMaxSteps = uint64_t{1} << 27;
+constexpr uint64_t kPatternMaxSteps = uint64_t{1} << 25;
 
 // The last 1-based position at which pattern matches text (length + 1 counts: an empty pattern
 // matches there), or 1 for an anchored match at the start, or 0 for none. A step is one pattern
