@@ -17,6 +17,7 @@
 #include "core/runtime.h"
 #include "core/globals_state.h"
 #include "platform/clock.h"
+#include "platform/font_face.h"
 #include "platform/input_events.h"
 #include "platform/message_box.h"
 #include "platform/open_file_dialog.h"
@@ -116,6 +117,10 @@ int playerMain(std::span<const char* const> args) {
     rt->stopFlag = false;
     if (!platform::clockUsable()) {
       report("Could not initialize the clock");
+      break;
+    }
+    if (!platform::fontRasteriserReady()) {
+      report("FreeType not loaded");
       break;
     }
     loadAndRun(*rt, parseCommandLine(commandText(args)));
