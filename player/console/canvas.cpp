@@ -92,7 +92,7 @@ void spanOf(uint32_t* d, int64_t count, ptrdiff_t step, uint32_t s, uint32_t m) 
       return;
     }
   }
-  for (int64_t i = 0; i < count; ++i, d += step) *d = brushed<Op>(s, *d, m);
+  for (int64_t i = 0; i < count; ++i) d[i * step] = brushed<Op>(s, d[i * step], m);
 }
 
 // Source pixels as the colours of the brush.
@@ -137,8 +137,24 @@ void walkOf(const Surface& sf, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     uint32_t* p = xMajor ? sf.at(mm, n) : sf.at(n, mm);
     const ptrdiff_t stepMajor = xMajor ? sMajor : sMajor * sf.down;
     const ptrdiff_t stepMinor = xMajor ? sMinor * sf.down : sMinor;
-    for (int64_t k = kFirst; k <= kLast; ++k) {
+    if constexpr (Op == kBrushCopy) {
+      if (msk == 0xFFFFFFFFu) {  // a plain store: no load of the old pixel to wait for
+        for (int64_t k = kFirst;; ++k) {
+          *p = s;
+          if (k == kLast) break;  // no step past the last pixel
+          e += minor;
+          if (e >= major) {
+            e -= major;
+            p += stepMinor;
+          }
+          p += stepMajor;
+        }
+        return;
+      }
+    }
+    for (int64_t k = kFirst;; ++k) {
       *p = brushed<Op>(s, *p, msk);
+      if (k == kLast) break;
       e += minor;
       if (e >= major) {
         e -= major;
