@@ -308,6 +308,41 @@ TEST(Canvas, HugeFiguresFinishAndClip) {
   EXPECT_EQ(maskOf(t), Mask(16, std::string(16, '#')));  // the filled figures cover everything
 }
 
+TEST(Canvas, HostileNumbersNeverWriteOutsideTheImage) {
+  // A 13 x 9 image in a 16 x 16 buffer: the margin must stay 0 whatever the numbers.
+  TextureState t = blank(13, 9);
+  const TextureState source = blank(5, 3);
+  std::mt19937 rng(11);
+  const int32_t picks[] = {INT32_MIN, INT32_MIN + 1, -1025, -1, 0, 1, 6, 8, 12, 13, 1024, INT32_MAX - 1, INT32_MAX};
+  const float reals[] = {NAN, INFINITY, -INFINITY, 3.0e38f, -1.0e9f, 0.5f, 45.0f, 1.0e-30f};
+  const auto n = [&] { return rng() % 3 ? picks[rng() % std::size(picks)] : static_cast<int32_t>(rng()); };
+  const auto f = [&] { return reals[rng() % std::size(reals)]; };
+  for (int i = 0; i < 3000; ++i) {
+    canvas::setBrush(t, static_cast<int32_t>(rng() % canvas::kBrushOpCount), rng());
+    t.ink = rng() | 1u;
+    t.penDown = 1;
+    switch (rng() % 14) {
+      case 0: canvas::line(t, n(), n(), n(), n()); break;
+      case 1: canvas::circle(t, n(), n(), n(), rng() % 2); break;
+      case 2: canvas::ellipse(t, n(), n(), n(), n(), rng() % 2); break;
+      case 3: canvas::triangle(t, {n(), n(), n(), n(), n(), n()}, rng() % 2); break;
+      case 4: canvas::rect(t, n(), n(), n(), n(), rng() % 2); break;
+      case 5: canvas::bezier(t, {n(), n(), n(), n(), n(), n(), n(), n()}); break;
+      case 6: canvas::lineAngle(t, f(), f()); break;
+      case 7: canvas::setPosition(t, f(), f()); canvas::goForward(t, f()); break;
+      case 8: canvas::floodFill(t, n(), n()); break;
+      case 9: canvas::scroll(t, static_cast<int32_t>(rng() % 6), n(), n(), n(), n(), n(), rng() % 2); break;
+      case 10: canvas::stamp(t, source, n(), n()); break;
+      case 11: canvas::hline(t, n(), n(), n()); canvas::vline(t, n(), n(), n()); break;
+      case 12: canvas::setClip(t, n() & 15, n() & 15, n() & 15, n() & 15); break;
+      default: canvas::plot(t, n(), n()); canvas::drawTo(t, n(), n()); break;
+    }
+  }
+  for (int32_t row = 0; row < 16; ++row)
+    for (int32_t x = 0; x < 16; ++x)
+      if (row >= 9 || x >= 13) ASSERT_EQ(t.image.pixels[size_t(row * 16 + x)], 0u) << x << "," << row;
+}
+
 TEST(Canvas, BrushOperations) {
   struct Case {
     int32_t op;
