@@ -52,10 +52,11 @@ T* stateOf(NativeCall& c) {
   return s;
 }
 
+// A fresh state for the constructor; null for a record that holds another class's state.
 template <typename T>
 T* constructionState(NativeCall& c) {
   ObjectRecord* r = c.rt.objects->find(c.self);
-  if (!r) return nullptr;
+  if (!r || (r->native && !dynamic_cast<T*>(r->native.get()))) return nullptr;
   r->native = std::make_unique<T>();
   return static_cast<T*>(r->native.get());
 }

@@ -6,6 +6,7 @@
 #include "graphics/app_state.h"
 #include "graphics/gl.h"
 #include "graphics/screen.h"
+#include "platform/font_face.h"
 #include "scene_fixture.h"
 
 namespace vespra::testing {
@@ -33,6 +34,7 @@ std::string make(int g, std::string_view cls) {
   return " new " + std::string(cls) + "\n adopt\n glob " + std::to_string(g) + "\n ostore\n";
 }
 std::string keep(int g) { return " glob " + std::to_string(g) + "\n sta\n"; }
+std::string keepf(int g) { return " glob " + std::to_string(g) + "\n stfa\n"; }
 
 std::string open3d() { return appCall("screen(int,int,int)", {"64", "64", "2"}) + appCall("perspectivemode()"); }
 std::string flip() { return appCall("flip()"); }
@@ -255,6 +257,129 @@ TEST_F(Scene3dTest, FogBlendsByItsFormulaAtAKnownDepth) {
     EXPECT_EQ(channel(p, 0), 255) << c.filter;
     EXPECT_NEAR(channel(p, 1), 255 * (1 - c.f), 2) << c.filter;
     EXPECT_NEAR(channel(p, 2), 255 * (1 - c.f), 2) << c.filter;
+  }
+}
+
+// A 3D font of Arial in global 0 (deviation 0, the given extrusion).
+std::string font3d(const std::string& extrusion) {
+  return make(0, "font3d") + on(0, "font3d", ":constructor(string,int,boolean,boolean,float,float)",
+                                {"\"Arial\"", "12", "0", "0", "0.0", extrusion});
+}
+
+// A text3d of `text` in the font of global 0, in global 4, left aligned.
+std::string text3d(const std::string& text) {
+  return make(4, "text3d") + on(4, "text3d", ":constructor(font3d,string)", {"g0", "\"" + text + "\""}) +
+         on(4, "text3d", ":halign(int)", {"-1"});
+}
+
+TEST_F(Scene3dTest, OneGlyphCoversItsOutlineBox) {
+  // The outline of H in ems, as the rasteriser gives it; drawn twice the size at depth 5.
+  const auto face = platform::FontFace::openFamily("Arial", 256, false, false);
+  ASSERT_TRUE(face);
+  platform::GlyphOutline glyph;
+  ASSERT_TRUE(face->glyphOutline('H', 0.1f, glyph));
+  const auto screenX = [](double x) { return 64 + 64 * 2.4142 * 2 * x / 256 / 5; };
+  const auto screenY = [](double y) { return 64 - 64 * 2.4142 * 2 * y / 256 / 5; };
+  const std::string open = appCall("screen(int,int,int)", {"128", "128", "2"}) + appCall("perspectivemode()");
+  const std::string ways[] = {
+      text3d("H") + on(4, "text3d", ":move(float,float,float)", {"0.0", "0.0", "-5.0"}) +
+          on(4, "text3d", ":scale(float)", {"2.0"}) + on(4, "text3d", ":show()") + appCall("gxrender()"),
+      appCall("gxtranslate(float,float,float)", {"0.0", "0.0", "-5.0"}) +
+          appCall("gxscale(float,float,float)", {"2.0", "2.0", "2.0"}) +
+          " stra \"H\"\n pusha\n lfa 0.0\n pushfa\n lfa 0.0\n pushfa\n glob 0\n lda\n pusha\n prog\n"
+          " sncall %app, \"gxprint(font3d,float,float,string)\"\n drop 4\n",
+  };
+  for (const std::string& way : ways) {
+    run3d(open + font3d("0.0") + way);
+    ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+    const Box b = boxOf(litPixels());
+    EXPECT_NEAR(b.x1, screenX(glyph.minX), 1.0);
+    EXPECT_NEAR(b.x2 + 1, screenX(glyph.maxX), 1.0);
+    EXPECT_NEAR(b.y1, screenY(glyph.maxY), 1.0);
+    EXPECT_NEAR(b.y2 + 1, screenY(glyph.minY), 1.0);
+  }
+  // The hole of an O stays open.
+  run3d(open + font3d("0.0") + text3d("O") + on(4, "text3d", ":move(float,float,float)", {"0.0", "0.0", "-5.0"}) +
+        on(4, "text3d", ":scale(float)", {"2.0"}) + on(4, "text3d", ":show()") + appCall("gxrender()"));
+  const Box o = boxOf(litPixels());
+  ASSERT_GT(o.x2 - o.x1, 20);
+  EXPECT_EQ(pixel((o.x1 + o.x2) / 2, (o.y1 + o.y2) / 2), 0xFF000000u);
+  EXPECT_EQ(pixel(o.x1 + 1, (o.y1 + o.y2) / 2), 0xFFFFFFFFu);
+}
+
+TEST_F(Scene3dTest, FontMetricsAndTextLayout) {
+  run3d(font3d("0.2") + on(0, "font3d", "float:getcharwidth(int)", {"72"}) + keepf(8) +
+        on(0, "font3d", "float:getstringwidth(string)", {"\"H\x01H\xC8\""}) + keepf(12) +
+        on(0, "font3d", "float:getcharwidth(int)", {"31"}) + keepf(16) +
+        on(0, "font3d", "float:getcharwidth(int)", {"128"}) + keepf(20) +
+        on(0, "font3d", "float:getstringheight(string)", {"\"HH\""}) + keepf(24) + text3d("HH") +
+        on(4, "text3d", ":halign(int)", {"5"}) + on(4, "text3d", "int:gethalign()") + keep(28) +
+        on(4, "text3d", "float:getwidth()") + keepf(32) + make(36, "text3d") +
+        on(36, "text3d", ":constructor(string)", {"\"HH\""}) + on(36, "text3d", "float:getwidth()") + keepf(40) +
+        on(36, "text3d", ":setnumber(float)", {"3.14159274"}) + on(36, "text3d", "string:gettext()") + keep(44));
+  ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+  const auto face = platform::FontFace::openFamily("Arial", 256, false, false);
+  platform::GlyphOutline outline;
+  ASSERT_TRUE(face && face->glyphOutline('H', 1, outline));
+  EXPECT_NEAR(h.globalFloat(8), outline.advance / 256, 1e-6);
+  EXPECT_FLOAT_EQ(h.globalFloat(12), 2 * h.globalFloat(8)) << "bytes outside 32..127 count nothing";
+  EXPECT_EQ(h.globalFloat(16), 0);
+  EXPECT_EQ(h.globalFloat(20), 0);
+  EXPECT_EQ(h.globalFloat(24), 0) << "a horizontal font moves no pen upwards";
+  EXPECT_EQ(h.global(28), 1);
+  EXPECT_FLOAT_EQ(h.globalFloat(32), 2 * h.globalFloat(8));
+  EXPECT_EQ(h.globalFloat(40), 0) << "no font, no width";
+  EXPECT_EQ(h.globalText(44), "3.141593");
+}
+
+TEST_F(Scene3dTest, TextColourTextureAndTheFontReference) {
+  // Green text; the same text under a red texture (the texture modulated by white); a text without a
+  // font; the font's own reference released before drawing: the texts keep it.
+  const std::string texture = make(8, "texture") + on(8, "texture", ":constructor(int,int,int)", {"4", "4", "1"}) +
+                              on(8, "texture", ":fill(int)", {"0xFF0000FF"}) + on(8, "texture", ":refresh()");
+  struct Case {
+    std::string setup;
+    uint32_t colour;  // of every lit pixel; 0 for none lit
+  } cases[] = {
+      {on(4, "text3d", ":setcolor(int)", {"0xFF00FF00"}), 0xFF00FF00u},
+      {texture + on(4, "text3d", ":settexture(texture)", {"g8"}), 0xFF0000FFu},
+      {on(4, "text3d", ":setcolor(int)", {"0x00FFFFFF"}), 0},
+      {make(12, "text3d") + on(12, "text3d", ":constructor(string)", {"\"H\""}) +
+           on(4, "text3d", ":setcolor(int)", {"0"}) + on(12, "text3d", ":move(float,float,float)", {"0.0", "0.0", "-3.0"}) +
+           on(12, "text3d", ":show()"),
+       0},
+  };
+  for (const Case& c : cases) {
+    run3d(open3d() + font3d("0.0") + text3d("H") + on(4, "text3d", ":move(float,float,float)", {"0.0", "0.0", "-3.0"}) +
+          on(4, "text3d", ":show()") + c.setup + " glob 0\n lda\n rela\n" + flip() + appCall("gxrender()"));
+    ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+    const auto lit = litPixels();
+    if (!c.colour) {
+      EXPECT_TRUE(lit.empty()) << c.setup;
+      continue;
+    }
+    ASSERT_GT(lit.size(), 20u) << c.setup;
+    for (auto [x, y] : lit) ASSERT_EQ(pixel(x, y), c.colour) << x << "," << y;
+  }
+}
+
+TEST_F(Scene3dTest, ExtrusionGivesTheGlyphDepth) {
+  // Seen edge on (turned 90 degrees about y on the line of sight), a flat glyph shows nothing and an
+  // extruded one a band left of the centre.
+  for (const char* extrusion : {"0.0", "0.5"}) {
+    run3d(open3d() + font3d(extrusion) + text3d("H") + on(4, "text3d", ":move(float,float,float)", {"0.0", "0.0", "-5.0"}) +
+          on(4, "text3d", ":rotate(float,float,float)", {"0.0", "90.0", "0.0"}) + on(4, "text3d", ":show()") +
+          appCall("gxrender()"));
+    ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+    const auto lit = litPixels();
+    if (std::string(extrusion) == "0.0") {
+      EXPECT_TRUE(lit.empty());
+      continue;
+    }
+    ASSERT_GT(lit.size(), 30u);
+    const Box b = boxOf(lit);
+    EXPECT_LE(b.x2, 32);
+    EXPECT_GE(b.x2 - b.x1, 2);
   }
 }
 
