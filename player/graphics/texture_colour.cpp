@@ -34,6 +34,7 @@ namespace {
 // Wraps a hue into 0..360. A remainder instead of repeated steps, so a huge or infinite hue cannot
 // hang; a hue that is not finite counts as 0.
 double wrapHue(double h) {
+  if (h >= 0 && h < 360) return h;
   if (!std::isfinite(h)) return 0;
   h = std::fmod(h, 360.0);
   if (h < 0) h += 360;

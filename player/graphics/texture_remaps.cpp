@@ -1,5 +1,6 @@
 // Remaps: every pixel is read from another place of the unchanged copy (offsets, random scatter,
 // log-polar, sine, tunnel and twirl distortions), plus the in-place kaleidoscope and the tiling helpers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,13 +32,14 @@ void moveDistort(PixelImage& img, EffectWork& w, int32_t dx, int32_t dy) {
 void noise(PixelImage& img, EffectWork& w, int32_t seed, int32_t strength) {
   const uint32_t* s = detail::copyToScratch(img, w);
   const Frame fr(img);
-  w.seed = static_cast<uint32_t>(seed);
+  EffectWork gen{{}, static_cast<uint32_t>(seed)};  // a local generator: the seed stays in a register
   const uint32_t shift = (16u - static_cast<uint32_t>(strength)) & 31u;
   remap(img, [&](uint32_t u, uint32_t v) {
-    const int32_t ox = static_cast<int32_t>(w.nextPattern()) - 32767;
-    const int32_t oy = static_cast<int32_t>(w.nextPattern()) - 32767;
+    const int32_t ox = static_cast<int32_t>(gen.nextPattern()) - 32767;
+    const int32_t oy = static_cast<int32_t>(gen.nextPattern()) - 32767;
     return s[fr.at(u + static_cast<uint32_t>(ox >> shift), v + static_cast<uint32_t>(oy >> shift))];
   });
+  w.seed = gen.seed;
 }
 
 void logPolar(PixelImage& img, EffectWork& w) {
@@ -45,18 +47,27 @@ void logPolar(PixelImage& img, EffectWork& w) {
   const Frame fr(img);
   const double k = 2 * detail::kPi / img.bufHeight;
   const double cx = img.bufWidth / 2.0, cy = img.bufHeight / 2.0;
+  // The radius depends on the row and the angle on the column only.
+  double radius[256], cosine[256], sine[256];
+  for (uint32_t n = 0; n < 256; ++n) {
+    radius[n] = std::exp(k * n);
+    cosine[n] = std::cos(k * n);
+    sine[n] = std::sin(k * n);
+  }
   remap(img, [&](uint32_t u, uint32_t v) {
-    const double r = std::exp(k * v), theta = k * u;
-    return detail::sampleCosine(s, fr, r * std::cos(theta) + cx, r * std::sin(theta) + cy);
+    return detail::sampleCosine(s, fr, radius[v] * cosine[u] + cx, radius[v] * sine[u] + cy);
   });
 }
 
 void sineDistort(PixelImage& img, EffectWork& w, double a, double b, double c, double d) {
   const uint32_t* s = detail::copyToScratch(img, w);
   const Frame fr(img);
-  remap(img, [&](uint32_t u, uint32_t v) {
-    return detail::sampleCosine(s, fr, u + b * std::sin(v * a / 1000), v + d * std::sin(u * c / 1000));
-  });
+  double dx[256], dy[256];  // the displacement depends on the row (x) or the column (y) only
+  for (uint32_t n = 0; n < 256; ++n) {
+    dx[n] = b * std::sin(n * a / 1000);
+    dy[n] = d * std::sin(n * c / 1000);
+  }
+  remap(img, [&](uint32_t u, uint32_t v) { return detail::sampleCosine(s, fr, u + dx[v], v + dy[u]); });
 }
 
 void tunnel(PixelImage& img, EffectWork& w, double depth) {
@@ -105,16 +116,22 @@ void kaleidoscope(PixelImage& img, int32_t quadrant) {
   const auto row = [&](uint32_t v) { return p + static_cast<size_t>(v) * W; };
   for (const int64_t step : {s, (s + 1) % 4, (s + 2) % 4}) {
     switch (step) {
-      case 0:
+      case 0:  // the halves overlap when the image is narrower than its buffer: copy in order then
         for (uint32_t v = 0; v < H / 2; ++v)
-          for (uint32_t u = 0; u < W / 2; ++u) row(v)[maxX - u] = row(v)[u];
+          if (maxX == W - 1)
+            std::reverse_copy(row(v), row(v) + W / 2, row(v) + W / 2);
+          else
+            for (uint32_t u = 0; u < W / 2; ++u) row(v)[maxX - u] = row(v)[u];
         break;
       case 1:
         for (uint32_t v = 0; v < H / 2; ++v) std::memmove(row(maxY - v) + W / 2, row(v) + W / 2, W / 2 * 4);
         break;
       case 2:
         for (uint32_t v = H / 2; v < H; ++v)
-          for (uint32_t u = 0; u < W / 2; ++u) row(v)[u] = row(v)[maxX - u];
+          if (maxX == W - 1)
+            std::reverse_copy(row(v) + W / 2, row(v) + W, row(v));
+          else
+            for (uint32_t u = 0; u < W / 2; ++u) row(v)[u] = row(v)[maxX - u];
         break;
       case 3:
         for (uint32_t v = 0; v < H / 2; ++v) std::memmove(row(v), row(maxY - v), W / 2 * 4);
