@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/texture_effects.h"
+
 namespace vespra::canvas {
 namespace {
 
@@ -869,8 +871,14 @@ void sepia(TextureState& t) {
   });
 }
 
+// The image area row by row through the kernel of texture:invert() (which takes the whole buffer).
 void negative(TextureState& t) {
-  eachPixel(t, [](uint32_t p) { return p ^ 0x00FFFFFFu; });
+  if (!t.hasBuffer()) return;
+  PixelImage& img = t.image;
+  for (int32_t row = 0; row < img.height; ++row)
+    effects::invertRgb(img.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(img.bufWidth),
+                       static_cast<size_t>(img.width));
+  markDirty(t);
 }
 
 void mirrorX(TextureState& t) {
