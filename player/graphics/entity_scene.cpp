@@ -7,6 +7,7 @@
 
 #include "core/builtin_classes.h"
 #include "core/class_table.h"
+#include "core/native.h"
 #include "core/object_store.h"
 #include "core/pending_error.h"
 #include "core/runtime.h"
@@ -147,6 +148,16 @@ void disableUsedUnits() {
   d.activeUnit = 1;
 }
 
+// Whether the entity's render is the built-in sprite's, which draws one textured quad and never
+// raises: texturing may then stay on from one such render to the next.
+bool drawsOneTexturedQuad(Runtime& rt, const ObjectRecord& r) {
+  static const NativeHandler spriteRender = NativeBindings::find("sprite", ":render()");
+  const ClassRecord* c = rt.classes->get(r.cls);
+  if (!c || !spriteRender) return false;
+  const SpecialSlot slot = c->special[kRoleRender];
+  return slot.kind == kHandlerNative && NativeRoutineTable::instance().at(slot.handler) == spriteRender;
+}
+
 // Draws one entity and its shown children; the caller made its layer. False when a render raised:
 // the whole traversal stops there, with everything the failed render left pushed undone.
 bool renderEntity2d(Runtime& rt, ObjectHandle e) {
@@ -167,9 +178,13 @@ bool renderEntity2d(Runtime& rt, ObjectHandle e) {
   glPushMatrix();  // inner
   const int32_t k1 = d.pickCount;
   const DrawingMark mark = drawingMark();
+  d.texturingMayStay = drawsOneTexturedQuad(rt, *r);
+  if (!d.texturingMayStay) settleTexturing();
   const bool failed = callSpecialGuarded(rt, e, kRoleRender, nullptr, 0).raised;
+  d.texturingMayStay = false;
   disableUsedUnits();
   if (failed) {
+    settleTexturing();
     unwindTo(mark);
     glPopMatrix();
     glPopMatrix();
@@ -225,6 +240,7 @@ void renderEntityList2d(Runtime& rt, ObjectHandle program) {
     newLayer(e);
     if (!renderEntity2d(rt, e)) break;
   }
+  settleTexturing();
 }
 
 void renderOne2d(Runtime& rt, ObjectHandle e) {
@@ -233,6 +249,7 @@ void renderOne2d(Runtime& rt, ObjectHandle e) {
   const ObjectHandle previous = drawingState().pickEntity;
   newLayer(e);
   renderEntity2d(rt, e);
+  settleTexturing();
   newLayer(previous);
 }
 

@@ -317,7 +317,9 @@ ImageResult loadImageFile(std::string_view scriptPath, const ImageFit& fit, Pixe
   const uint64_t w0 = FreeImage_GetWidth(loaded.get()), h0 = FreeImage_GetHeight(loaded.get());
   if (w0 == 0 || h0 == 0) return ImageResult::kUnsupported;
   if (w0 * h0 > kMostSourcePixels) return ImageResult::kDenied;
-  Bitmap dib = to32Bits(loaded.get());
+  // A 32-bit bitmap is used as loaded; FreeImage's conversion would copy it whole.
+  const bool is32 = FreeImage_GetImageType(loaded.get()) == FIT_BITMAP && FreeImage_GetBPP(loaded.get()) == 32;
+  Bitmap dib = is32 ? std::move(loaded) : to32Bits(loaded.get());
   if (!dib) return ImageResult::kUnsupported;
   loaded.reset();
   int32_t w = static_cast<int32_t>(w0), h = static_cast<int32_t>(h0);

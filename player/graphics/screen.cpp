@@ -248,6 +248,7 @@ void sendColour(float r, float g, float b, float a) {
 void pushClip(float x1, float y1, float x2, float y2, int32_t style, uint32_t colour) {
   DrawingState& d = drawingState();
   if (d.clipStack.empty()) return;
+  settleTexturing();
   if (d.clipDepth > 0 && d.clipStack[static_cast<size_t>(d.clipDepth)].owner == d.pickEntity) popClip();
   if (d.clipDepth >= kClipLevels) return;
   // The rectangle covers the pixels x1..x2 and y1..y2 inclusive, whichever way round they are given.
@@ -279,6 +280,7 @@ void pushClip(float x1, float y1, float x2, float y2, int32_t style, uint32_t co
 void popClip() {
   DrawingState& d = drawingState();
   if (d.clipDepth <= 0) return;
+  settleTexturing();
   const ClipEntry& e = d.clipStack[static_cast<size_t>(d.clipDepth)];
   glStencilFunc(GL_EQUAL, d.clipDepth, 255);
   glStencilOp(GL_DECR, GL_DECR, GL_DECR);
@@ -294,6 +296,13 @@ void popClip() {
   glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
   d.clipStack[static_cast<size_t>(d.clipDepth)] = ClipEntry{};
   --d.clipDepth;
+}
+
+void settleTexturing() {
+  DrawingState& d = drawingState();
+  if (!d.texturingLeftOn) return;
+  d.texturingLeftOn = false;
+  glDisable(GL_TEXTURE_2D);
 }
 
 void popClipOwnedBy(ObjectHandle owner) {

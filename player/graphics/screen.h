@@ -61,6 +61,10 @@ struct DrawingState {
   int32_t activeUnit = 0;
   uint32_t enabledUnits = 0;
   bool textureMapped = false;
+  // Between entity renders that draw nothing but textured quads, texturing on unit 0 stays on rather
+  // than being switched off and on per quad: each switch costs the driver a full state validation.
+  bool texturingMayStay = false;  // set by the entity traversal around such a render
+  bool texturingLeftOn = false;   // a textured draw left it on; settleTexturing() turns it off
   GLUquadric* flatQuadric = nullptr;
   GLUquadric* solidQuadric = nullptr;
   GLUquadric* texturedQuadric = nullptr;
@@ -107,6 +111,9 @@ void pushClip(float x1, float y1, float x2, float y2, int32_t style, uint32_t co
 void popClip();
 // Pops the top level when owner holds it.
 void popClipOwnedBy(ObjectHandle owner);
+// Turns off texturing that a textured draw left on for the next one (see texturingMayStay).
+void settleTexturing();
+
 // Forgets every clip level (stencil test off): the start of a frame.
 void resetClips();
 

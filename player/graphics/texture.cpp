@@ -400,6 +400,14 @@ const NativeBindings kBindings{
 
 }  // namespace
 
+void bindTexture2d(uint32_t id) {
+  // Our contexts share their objects, and the driver then treats binding the texture already bound
+  // as a change, revalidating all texture state at the next draw; asking costs nothing.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  if (static_cast<uint32_t>(bound) != id) glBindTexture(GL_TEXTURE_2D, id);
+}
+
 uint32_t glTextureOf(TextureState& t) {
   if (!t.glTexture && t.hasBuffer()) t.glTexture = createGlTexture(t.image, t.filter);
   return t.glTexture;
@@ -433,7 +441,7 @@ bool beginDraw(TextureState& t) {
   const uint32_t id = glTextureOf(t);
   if (!id) return false;
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, id);
+  bindTexture2d(id);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   return true;
 }
@@ -448,7 +456,11 @@ void texturedQuad(const TextureState& t, const float (&v)[8]) {
     glVertex2f(v[2 * i], v[2 * i + 1]);
   }
   glEnd();
-  glDisable(GL_TEXTURE_2D);
+  DrawingState& d = drawingState();
+  if (d.texturingMayStay)
+    d.texturingLeftOn = true;
+  else
+    glDisable(GL_TEXTURE_2D);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ void uploadTexture(TextureState& t);
 void refreshIfAuto(TextureState& t);
 // The GL texture object, made now if it could not be made before; 0 without a GL context.
 uint32_t glTextureOf(TextureState& t);
+// Binds a GL texture on the active unit unless it is bound there already.
+void bindTexture2d(uint32_t id);
 
 // Drawing on the screen in 2D (pixel coordinates), tinted by the current colour.
 void drawTextureRect(TextureState& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -195,6 +195,21 @@ TEST_F(EntityTest, CollisionsByBoxAndByPixel) {
   EXPECT_EQ(h.global(16), 0);
 }
 
+// Sprites leave texturing on for the next sprite; whatever draws next without a texture must not be
+// tinted by theirs (lime under a red texture would come out black).
+TEST_F(EntityTest, UntexturedDrawsBetweenAndAfterSpritesKeepTheirColour) {
+  const std::string shape = make(12, "shape") +
+                            on(12, "shape", ":constructor(int,int,int,int,int)", {"2", "20", "2", "27", "7"}) +
+                            on(12, "shape", ":setfillcolor(int)", {"0xFF00FF00"}) + on(12, "shape", ":show()");
+  run(open2d() + colourTexture(0, "red", 8, 8) + sprite(4, 0, 10, 10) + shape + sprite(8, 0, 38, 10) + render() +
+      appCall("gxink(int)", {"0xFF00FF00"}) + appCall("gxrect(int,int,int,int,int)", {"40", "24", "44", "28", "1"}));
+  ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+  EXPECT_EQ(pixel(10, 10), kRed);
+  EXPECT_EQ(pixel(24, 5), kLime) << "a shape between two sprites";
+  EXPECT_EQ(pixel(38, 10), kRed);
+  EXPECT_EQ(pixel(42, 26), kLime) << "immediate drawing after the render";
+}
+
 TEST_F(EntityTest, ShapesDrawTheirKinds) {
   auto shape = [](int kind, const std::string& fill) {
     return make(0, "shape") + on(0, "shape", ":constructor(int,int,int,int,int)", {std::to_string(kind), "2", "2", "9", "7"}) +
