@@ -233,10 +233,13 @@ TEST_F(DatabaseTest, ALockedFileGivesTheLibrarysMessage) {
   fputs("begin exclusive; insert into people values(9, 'lock', null);\n", tool);
   fflush(tool);
   // Wait until the tool holds it (a read of ours at the wrong moment would make the tool's begin fail).
-  for (int i = 0; i < 100; ++i) {
-    if (runCommand("sqlite3 " + shellQuote(path) + " 'select 1 from people' 2>&1").find("locked") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A loaded machine can take seconds to start the tool.
+  bool locked = false;
+  for (int i = 0; i < 600 && !locked; ++i) {
+    locked = runCommand("sqlite3 " + shellQuote(path) + " 'select 1 from people' 2>&1").find("locked") != std::string::npos;
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  ASSERT_TRUE(locked) << "the sqlite3 tool never took its lock";
   const ObjectHandle db = newDatabase(path);
   call("database", ":submit(string)", db, {text("select count(*) from people")});
   EXPECT_EQ(errorMessage(), "Database error: database is locked");
