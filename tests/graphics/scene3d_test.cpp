@@ -3,8 +3,10 @@
 // of eight, freeing a shown light), fog against its formulas, 3D fonts and 3D text.
 #include <cmath>
 
+#include "core/builtin_classes.h"
 #include "graphics/app_state.h"
 #include "graphics/gl.h"
+#include "graphics/scene_hooks.h"
 #include "graphics/screen.h"
 #include "platform/font_face.h"
 #include "scene_fixture.h"
@@ -103,6 +105,49 @@ TEST_F(Scene3dTest, TranslateRotateThenScaleAndTint) {
   EXPECT_NEAR(b.x2, 47, 1);
   EXPECT_NEAR(b.y1, 1, 1);
   EXPECT_NEAR(b.y2, 31, 1);
+}
+
+TEST_F(Scene3dTest, AChildIsDrawnInItsParentsSpaceAndTint) {
+  // Parent bar at (-1, 0, -5) in red, turned 90 degrees about z: x -1.2..-1, y 0..1. Its child at (0, 1, 0)
+  // of the parent's space is turned with it: x -2.2..-2, y 0..1, left of the parent rather than above.
+  run3d(open3d() + make(0, "%bar") + make(4, "%bar") +
+        on(0, "entity3d", ":move(float,float,float)", {"-1.0", "0.0", "-5.0"}) +
+        on(0, "entity3d", ":rotate(float,float,float)", {"0.0", "0.0", "90.0"}) +
+        on(0, "entity3d", ":tint(int)", {"0xFF0000FF"}) + on(4, "entity3d", ":move(float,float,float)", {"0.0", "1.0", "0.0"}) +
+        on(0, "entity3d", ":show()") + on(4, "entity3d", ":show()"));
+  ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+  h.rt().objects->moveToParent(h.global(4), h.global(0));
+  ASSERT_EQ(app().entity3dCount, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  sceneHooks().render3d(h.rt(), h.rt().program);
+  const auto lit = litPixels();
+  ASSERT_FALSE(lit.empty());
+  for (auto [x, y] : lit) ASSERT_EQ(pixel(x, y), 0xFF0000FFu) << x << "," << y;
+  // x = 32 + 32 * 2.4142 * {-2.2, -2, -1.2, -1} / 5 = -2 (clipped), 1.1, 13.5, 16.5; y = 32 - {0, 15.5}.
+  const Box b = boxOf(lit);
+  EXPECT_EQ(b.x1, 0);
+  EXPECT_NEAR(b.x2, 16, 1);
+  EXPECT_NEAR(b.y1, 16, 1);
+  EXPECT_NEAR(b.y2, 31, 1);
+  EXPECT_EQ(pixel(8, 24), 0xFF000000u) << "nothing between the two bars";
+
+  // A chain of 200 shown entities, each the child of the one before: drawn without overflowing the GL
+  // matrix stack or the native one, and leaving the stack as it was.
+  ObjectHandle parent = h.global(4);
+  for (int i = 0; i < 200; ++i) {
+    const ObjectHandle e = h.rt().objects->create(kClassEntity3d);
+    ASSERT_NE(e, 0u);
+    h.rt().objects->moveToParent(e, parent);
+    h.rt().objects->show(e);
+    parent = e;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  sceneHooks().render3d(h.rt(), h.rt().program);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
 }
 
 TEST_F(Scene3dTest, TheListIsSortedByZOnlyWhenZChanges) {
