@@ -160,7 +160,7 @@ bool drawsOneTexturedQuad(Runtime& rt, const ObjectRecord& r) {
 
 // Draws one entity and its shown children; the caller made its layer. False when a render raised:
 // the whole traversal stops there, with everything the failed render left pushed undone.
-bool renderEntity2d(Runtime& rt, ObjectHandle e) {
+bool renderEntity2d(Runtime& rt, ObjectHandle e, int depth = 0) {
   ObjectRecord* r = rt.objects->find(e);
   if (!r) return true;
   DrawingState& d = drawingState();
@@ -198,12 +198,15 @@ bool renderEntity2d(Runtime& rt, ObjectHandle e) {
     glPushMatrix();
   }
   bool ok = true;
-  if ((r = rt.objects->find(e)) && r->entity.shownChildren) {
+  // GL's model-view stack holds at least 32 matrices: each level takes two and a render may push 8
+  // more, so levels deeper than 10 below a listed entity are not drawn (which also bounds the recursion).
+  constexpr int kDeepest = 10;
+  if ((r = rt.objects->find(e)) && r->entity.shownChildren && depth < kDeepest) {
     // A snapshot: a render may show or hide entities of this very list.
     for (uint32_t child : r->entity.shownChildren->words()) {
       if (!rt.objects->valid(child)) continue;
       newLayer(child);
-      if (!(ok = renderEntity2d(rt, child))) break;
+      if (!(ok = renderEntity2d(rt, child, depth + 1))) break;
     }
   }
   popClipOwnedBy(e);

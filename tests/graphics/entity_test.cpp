@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/builtin_classes.h"
+#include "core/object_store.h"
+#include "graphics/gl.h"
 #include "graphics/scene_hooks.h"
 #include "scene_fixture.h"
 
@@ -208,6 +211,29 @@ TEST_F(EntityTest, UntexturedDrawsBetweenAndAfterSpritesKeepTheirColour) {
   EXPECT_EQ(pixel(24, 5), kLime) << "a shape between two sprites";
   EXPECT_EQ(pixel(38, 10), kRed);
   EXPECT_EQ(pixel(42, 26), kLime) << "immediate drawing after the render";
+}
+
+// A chain of 20,000 shown entities, each the child of the one before: drawn without overflowing GL's
+// matrix stack or the native one, leaving the stack as it was.
+TEST_F(EntityTest, ADeepChainOfChildrenIsDrawnWithinTheStacks) {
+  run(open2d() + colourTexture(0, "red", 8, 8) + sprite(4, 0, 10, 10));
+  ASSERT_TRUE(h.boxes().empty()) << h.boxes().front();
+  ObjectHandle parent = h.global(4);
+  for (int i = 0; i < 20000; ++i) {
+    const ObjectHandle e = h.rt().objects->create(kClassEntity);
+    ASSERT_NE(e, 0u);
+    h.rt().objects->moveToParent(e, parent);
+    h.rt().objects->show(e);
+    parent = e;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  sceneHooks().render2d(h.rt(), h.rt().program);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
+  EXPECT_EQ(pixel(10, 10), kRed);
 }
 
 TEST_F(EntityTest, ShapesDrawTheirKinds) {
