@@ -104,14 +104,8 @@ using Producer = std::function<int(int fd)>;
 // directory refuses new files but the target itself may be written, the target is rewritten in place.
 int replaceFile(const std::string& target, std::optional<mode_t> mode, const struct stat* old,
                 const Producer& produce) {
-  const std::string directory = directoryOf(target);
   std::string scratch;
-  Descriptor d;
-  for (int attempt = 0; attempt < 100 && d.fd < 0; ++attempt) {
-    scratch = scratchName(directory);
-    d.fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (d.fd < 0 && errno != EEXIST) break;
-  }
+  Descriptor d(createScratchBeside(target, &scratch));
   if (d.fd < 0) {
     const int e = errno;
     if (e != EACCES && e != EPERM) return e;
@@ -245,6 +239,17 @@ int readWholeFile(const std::string& path, std::string* content) {
     }
     content->append(buffer, static_cast<size_t>(n));
   }
+}
+
+int createScratchBeside(const std::string& target, std::string* name) {
+  const std::string directory = directoryOf(target);
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    *name = scratchName(directory);
+    fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
 }
 
 int writeWholeFile(const std::string& path, std::string_view data) {

@@ -36,6 +36,11 @@ int listDirectory(const std::string& path, std::vector<DirectoryEntry>* entries)
 // The whole content of a regular file (up to 2 GiB - 1, the most a script string can hold).
 int readWholeFile(const std::string& path, std::string* content);
 
+// Makes a new, empty file beside target (in its folder, so a rename over target stays on one file
+// system) and answers its descriptor, open for writing, with its name in *name; -1 with errno set when
+// none could be made. The file gets the permissions any new file gets.
+int createScratchBeside(const std::string& target, std::string* name);
+
 // Replaces the content of the file with data. A regular file (or a new one) is written as a new file
 // beside it and renamed over it, so a failure at any point leaves the old content whole; a symbolic link
 // is followed, so the file it names gets the content. Devices and other special files are written in

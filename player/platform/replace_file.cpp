@@ -1,33 +1,25 @@
 #include "platform/replace_file.h"
 
+#include "platform/file_system.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace vespra::platform {
 
 ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
   if (target_.empty() || target_.back() == '/') return;
-  std::string pattern = target_ + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
+  std::string name;
+  const int fd = createScratchBeside(target_, &name);
   if (fd < 0) return;
-  // mkstemp makes the file private; a new file gets the permissions any other new file would get,
-  // a replaced one keeps its own.
+  // A new file gets the permissions any other new file would get, a replaced one keeps its own.
   struct stat old {};
-  if (stat(target_.c_str(), &old) == 0) {
-    fchmod(fd, old.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
+  if (stat(target_.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
   close(fd);
-  temp_ = name.data();
+  temp_ = std::move(name);
 }
 
 ReplacementFile::~ReplacementFile() {

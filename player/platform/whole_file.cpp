@@ -1,5 +1,7 @@
 #include "platform/whole_file.h"
 
+#include "platform/file_system.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,14 +85,8 @@ SaveResult saveWholeFile(const std::string& path, std::string_view bytes, bool r
     r.error = EEXIST;
     return r;
   }
-  // A new file beside the target, so that the final rename stays on one file system.
-  int fd = -1;
   std::string temporary;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = createScratchBeside(path, &temporary);
   if (fd < 0) {
     r.status = SaveResult::kCreateFailed;
     r.error = errno;
