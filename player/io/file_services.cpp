@@ -176,25 +176,22 @@ int32_t getfilesize(NativeCall& c) {
   return 0;
 }
 
-int32_t getfiledate(NativeCall& c) {
+// The modification time of a script path as a date ("mm-dd-yyyy") or a time ("hh:mm:ss").
+int32_t returnModified(NativeCall& c, bool date) {
   platform::FileStatus s;
   if (!statusOf(c, &s)) return 0;
   const platform::LocalTime t = platform::localTimeOf(s.modified);
   char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month, t.day, t.year);
+  if (date)
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month, t.day, t.year);
+  else
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
   c.returnText(text);
   return 0;
 }
 
-int32_t getfiletime(NativeCall& c) {
-  platform::FileStatus s;
-  if (!statusOf(c, &s)) return 0;
-  const platform::LocalTime t = platform::localTimeOf(s.modified);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  c.returnText(text);
-  return 0;
-}
+int32_t getfiledate(NativeCall& c) { return returnModified(c, true); }
+int32_t getfiletime(NativeCall& c) { return returnModified(c, false); }
 
 bool isFolder(std::string_view p) { return p == ".." || io::isDirectory(p); }
 
