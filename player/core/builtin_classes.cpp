@@ -525,7 +525,12 @@ constexpr std::string_view kAppOverrides[] = {":free()"};
 constexpr std::string_view kSearchTreeOverrides[] = {
     ":clear()", ":delete(class)", "boolean:find(class)", ":insert(class)", ":constructor()", ":free()",
 };
-constexpr std::string_view kCharsetOverrides[] = {":free()"};
+// A charset answers the font queries from its own record.
+constexpr std::string_view kCharsetOverrides[] = {
+    ":free()", "int:getcharwidth(int)", "int:getheight()", "int:getpointsize()", "int:getstringwidth(string)",
+    "boolean:isavailable(int)", "boolean:isbold()", "boolean:isfixedwidth()", "boolean:isitalics()",
+    "boolean:isunderline()", "string:strip(string)", "string:cast()", ":destructor()",
+};
 
 constexpr BuiltinClass kClasses[] = {
     {kClassObject, "object", 0, 0, kObjectMethods, {}, nullptr},

@@ -49,6 +49,14 @@ struct Runtime {
   char fieldDelimiter = 0;
   std::string playerDirectory;    // with its trailing '/'
 
+  // An object the player makes on first use and keeps for the program (the system charset and icon
+  // set); the record's serial tells it from a later object that reuses the handle.
+  struct KeptObject {
+    ObjectHandle handle = 0;
+    uint32_t serial = 0;
+  };
+  KeptObject systemCharset, systemIcons;
+
   // Makes owner the current owner of new strings, resources, classes and objects.
   void setCurrentOwner(ObjectHandle owner);
 };

@@ -319,7 +319,7 @@ TEST_F(BuiltinTables, ConsoleUpdateIsTheOverrideAtTheInheritedPosition) {
   EXPECT_EQ(handlerAt("%console", 8), routines.of("%console", ":free()"));
   EXPECT_EQ(handlerAt("%app", 8), routines.of("%app", ":free()"));
   EXPECT_EQ(handlerAt("charset", 18), routines.of("charset", ":free()"));
-  EXPECT_EQ(handlerAt("charset", 17), routines.of("font", ":destructor()"));
+  EXPECT_EQ(handlerAt("charset", 17), routines.of("charset", ":destructor()"));
 }
 
 TEST_F(BuiltinTables, SearchTreesKeepTheTenPositionsAndReplaceSixHandlers) {

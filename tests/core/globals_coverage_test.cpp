@@ -8,11 +8,11 @@
 namespace vespra {
 namespace {
 
-TEST(GlobalFunctionRoutines, EveryNativeEntryIsBuiltButTheSystemCharsetsAndFonts) {
+TEST(GlobalFunctionRoutines, EveryNativeEntryIsBuiltButTheSystemFonts) {
   const GlobalFunctionTable table;
   for (int32_t i = 19; i < kGlobalFunctionCount; ++i) {
     const std::string_view signature = table.signature(i);
-    const bool waitsForGraphics = i >= 122 && i <= 125;
+    const bool waitsForGraphics = i == 123 || i == 124;
     EXPECT_EQ(NativeBindings::find("", signature) != nullptr, !waitsForGraphics) << i << " " << signature;
     if (!waitsForGraphics) {
       EXPECT_NE(table.handler(i), &unbuiltRoutine) << i << " " << signature;
