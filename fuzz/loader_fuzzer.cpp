@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/console_sound.h"
 #include "core/interpreter.h"
 #include "core/loader.h"
 #include "core/random.h"
@@ -99,6 +100,7 @@ bool compareLoops() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("VESPRA_HEADLESS", "1", 1);
+  vespra::setConsoleSoundPaced(false);  // tunes and tones would take real time
   vespra::platform::setMessageBoxSink([](std::string_view caption, std::string_view text, int) {
     if (gBoxes) gBoxes->push_back(std::string(caption) + ": " + std::string(text));
   });

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "console/console_sound.h"
 #include "core/class_table.h"
 #include "core/command_line.h"
 #include "core/export_api.h"
@@ -128,6 +129,7 @@ int playerMain(std::span<const char* const> args) {
   } while (false);
 
   // Teardown, in reverse; each step copes with a run time that never got that far.
+  stopConsoleSound();  // music and speech that still sound end with the program
   if (rt) {
     if (rt->objects) {
       freeAllTimers(*rt);
