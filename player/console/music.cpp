@@ -111,8 +111,9 @@ bool TuneReader::perform(std::string_view token, MusicState& state) {
   size_t digits = end;
   while (digits > 0 && isDigit(token[digits - 1])) --digits;
   const bool hasNumber = digits < end;
-  uint32_t n = 0;
-  for (size_t i = digits; i < end; ++i) n = std::min(n * 10 + static_cast<uint32_t>(token[i] - '0'), kNumberCap);
+  uint64_t number = 0;
+  for (size_t i = digits; i < end; ++i) number = std::min<uint64_t>(number * 10 + static_cast<uint64_t>(token[i] - '0'), kNumberCap);
+  const uint32_t n = static_cast<uint32_t>(number);
   if (hasNumber && n == 0) return true;
   const std::string_view name = token.substr(0, digits);
   if (name.empty()) return true;

@@ -83,6 +83,7 @@ TEST(MusicLanguage, TunesBecomeTonesAndSilences) {
       {"L8 C D C65 E", {{1047, 219}, {0, 31}, {1175, 219}, {0, 31}}, {4, 120, 8, 0}},
       {"P65 C", {}, kFresh},
       {"C99999999999999999999999 D", {}, kFresh},
+      {"C4294967296 D", {}, kFresh},  // 2^32 is no zero
       {"P4 P", {{0, 500}, {0, 2000}}, kFresh},
       // N: 0 skipped, alone a pause, 1-84 by number, 85 and up skipped.
       {"N0 N N49 N85 N84 N1", {{0, 2000}, {1047, 1750}, {0, 250}, {7902, 1750}, {0, 250}, {65, 1750}, {0, 250}}, kFresh},
