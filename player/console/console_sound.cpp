@@ -32,7 +32,9 @@ using namespace std::chrono_literals;
 
 constexpr int kRate = audio::kRate;             // tones are made at the device's rate, mono
 constexpr int kBlockFrames = kRate / 100;       // the tone worker mixes 10 ms at a time
-constexpr uint32_t kToneLeadMs = 100;           // and keeps this much queued ahead
+// The tone worker keeps this much queued ahead: a worker kept from running for less than that on a
+// busy machine leaves no gap in the sound. A tune started while others play joins them after it.
+constexpr uint32_t kToneLeadMs = 200;
 constexpr uint32_t kSpeechLeadMs = 300;
 constexpr int kRampFrames = kRate / 1000;       // 1 ms fade at each end of a tone: no clicks
 constexpr double kAmplitude = 8000;

@@ -184,9 +184,13 @@ TEST(Speech, HelloWorldSoundsAsTheSynthesiserToolSaysIt) {
 
 // --- real sound ----------------------------------------------------------------------------------
 
-// Every test process writes its device output to a file of its own. Set before the device opens.
+// Every test process writes its device output to a file of its own (the one another fixture of the
+// process chose already, if any). Set before the device opens.
 const std::string& diskFile() {
   static const std::string path = [] {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const char* chosen = std::getenv("SDL_DISKAUDIOFILE");
+    if (driver && chosen && std::string(driver) == "disk") return std::string(chosen);
     std::string p = (fs::temp_directory_path() / ("vespra_console_sound_" + std::to_string(getpid()) + ".raw")).string();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", p.c_str(), 1);
@@ -361,12 +365,12 @@ TEST_F(ConsoleSoundTest, BackgroundTunesSoundTogetherWhileTheProgramGoesOn) {
   EXPECT_LT(msSince(start), 300);  // returned at once
   EXPECT_EQ(h.global(0), 5);
   // One tune of 875 ms over another of 1000 ms at the same pitch: one run of sound. The second may
-  // start up to the tone worker's lead (100 ms) after the first.
+  // start up to the tone worker's lead (200 ms) after the first.
   const std::vector<SoundRun> r = runs(from, 20);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_NEAR(r[0].hz, 262, 262 * 0.03);
   EXPECT_GE(r[0].lengthMs, 990);
-  EXPECT_LE(r[0].lengthMs, 1130);
+  EXPECT_LE(r[0].lengthMs, 1230);
 }
 
 TEST_F(ConsoleSoundTest, StoppingTheSoundEndsTheWorkersAndTheirSound) {
