@@ -313,8 +313,10 @@ TEST_F(ConsoleSoundTest, AWaitingTunePlaysItsNotesInTimeAndInTune) {
   runProgram(play("T240 L8 C D E", true));
   EXPECT_TRUE(h.boxes().empty());
   EXPECT_GE(msSince(start), 330);  // three notes of 125 ms, the last silence may still be on its way
-  const std::vector<SoundRun> r = runs(from);
-  ASSERT_EQ(r.size(), 3u);
+  const std::vector<SoundRun> r = runs(from, 12);  // the notes are 16 ms apart
+  std::string seen;
+  for (const SoundRun& x : r) seen += std::to_string(x.startMs) + "+" + std::to_string(x.lengthMs) + "@" + std::to_string(x.hz) + " ";
+  ASSERT_EQ(r.size(), 3u) << seen;
   const double pitch[] = {1047, 1175, 1319};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
