@@ -8,7 +8,8 @@
 #   bench/scene.sh [N ...]   (default N = 1000 10000; F = FRAMES, default 60; RUNS, default 5;
 #                            BUILD_DIR, default build-bench; SCENE=sprites times N moving sprites
 #                            against bench/scene/plain_sprites.cpp instead, SCENE=lit3d N lit 3D
-#                            entities against bench/scene/plain_lit3d.cpp)
+#                            entities against bench/scene/plain_lit3d.cpp, SCENE=texts N text
+#                            entities of 20 characters against bench/scene/plain_texts.cpp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
