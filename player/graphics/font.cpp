@@ -416,8 +416,8 @@ int32_t destructor(NativeCall& c) {
 int32_t freeFont(NativeCall& c) {
   FontState* f = fontState(c.rt, c.self);
   if (!f) return 0;
-  if (f->ready)
-    for (GlyphImage& g : f->glyphPixels) g = GlyphImage{};
+  // The destructor has already let the GL objects go (and with them `ready`); the images go now.
+  for (GlyphImage& g : f->glyphPixels) g = GlyphImage{};
   c.rt.strings.free(f->fontName);
   f->fontName = 0;
   return 0;

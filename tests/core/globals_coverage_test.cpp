@@ -12,7 +12,7 @@ TEST(GlobalFunctionRoutines, EveryNativeEntryIsBuiltButTheSystemFonts) {
   const GlobalFunctionTable table;
   for (int32_t i = 19; i < kGlobalFunctionCount; ++i) {
     const std::string_view signature = table.signature(i);
-    const bool waitsForGraphics = i == 123 || i == 124;
+    const bool waitsForGraphics = false;  // every native global function is built
     EXPECT_EQ(NativeBindings::find("", signature) != nullptr, !waitsForGraphics) << i << " " << signature;
     if (!waitsForGraphics) {
       EXPECT_NE(table.handler(i), &unbuiltRoutine) << i << " " << signature;
