@@ -1,5 +1,4 @@
-// Every native global function has its routine, except the system charsets and fonts, which wait
-// for textures, fonts and charsets.
+// Every native global function has its routine.
 #include <gtest/gtest.h>
 
 #include "core/global_function_table.h"
@@ -8,15 +7,12 @@
 namespace vespra {
 namespace {
 
-TEST(GlobalFunctionRoutines, EveryNativeEntryIsBuiltButTheSystemFonts) {
+TEST(GlobalFunctionRoutines, EveryNativeEntryIsBuilt) {
   const GlobalFunctionTable table;
   for (int32_t i = 19; i < kGlobalFunctionCount; ++i) {
     const std::string_view signature = table.signature(i);
-    const bool waitsForGraphics = false;  // every native global function is built
-    EXPECT_EQ(NativeBindings::find("", signature) != nullptr, !waitsForGraphics) << i << " " << signature;
-    if (!waitsForGraphics) {
-      EXPECT_NE(table.handler(i), &unbuiltRoutine) << i << " " << signature;
-    }
+    EXPECT_NE(NativeBindings::find("", signature), nullptr) << i << " " << signature;
+    EXPECT_NE(table.handler(i), &unbuiltRoutine) << i << " " << signature;
   }
 }
 
