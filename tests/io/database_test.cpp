@@ -227,16 +227,18 @@ TEST_F(DatabaseTest, OpenFailuresAndFilesThatAreNotDatabases) {
 }
 
 TEST_F(DatabaseTest, ALockedFileGivesTheLibrarysMessage) {
-  // The sqlite3 tool holds an exclusive lock until its input ends.
+  // The sqlite3 tool holds an exclusive lock until its input ends; once it holds it, it touches a marker
+  // file (probing the lock with another reader could make the tool's begin fail instead).
+  const std::string marker = dir.file("locked.marker");
   FILE* tool = popen(("sqlite3 -batch " + shellQuote(path) + " >/dev/null 2>&1").c_str(), "w");
   ASSERT_NE(tool, nullptr);
-  fputs("begin exclusive; insert into people values(9, 'lock', null);\n", tool);
+  fputs(("begin exclusive; insert into people values(9, 'lock', null);\n.system touch " + shellQuote(marker) + "\n").c_str(),
+        tool);
   fflush(tool);
-  // Wait until the tool holds it (a read of ours at the wrong moment would make the tool's begin fail).
   // A loaded machine can take seconds to start the tool.
   bool locked = false;
-  for (int i = 0; i < 600 && !locked; ++i) {
-    locked = runCommand("sqlite3 " + shellQuote(path) + " 'select 1 from people' 2>&1").find("locked") != std::string::npos;
+  for (int i = 0; i < 1200 && !locked; ++i) {
+    locked = std::filesystem::exists(marker);
     if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(locked) << "the sqlite3 tool never took its lock";
