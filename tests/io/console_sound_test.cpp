@@ -57,7 +57,7 @@ constexpr StateView kFresh{4, 120, 1, 0};
 
 TEST(MusicLanguage, TunesBecomeTonesAndSilences) {
   struct Case {
-    const char* tune;
+    std::string tune;
     Tones tones;
     StateView after;
   };
@@ -99,7 +99,7 @@ TEST(MusicLanguage, TunesBecomeTonesAndSilences) {
       {"...C# L", {{1109, 1750}, {0, 250}}, kFresh},
       {"T", {}, kFresh},
       {"", {}, kFresh},
-      {std::string("C\0D", 3).c_str(), {{1047, 1750}, {0, 250}}, kFresh},
+      {std::string("C\0D", 3), {{1175, 1750}, {0, 250}}, kFresh},  // "C\0" names nothing; the NUL ends nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tune);
