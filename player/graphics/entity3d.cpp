@@ -12,6 +12,7 @@
 #include "core/runtime.h"
 #include "core/special_call.h"
 #include "graphics/app_state.h"
+#include "graphics/entity_drawing.h"
 #include "graphics/gl.h"
 #include "graphics/scene_hooks.h"
 #include "graphics/scheduled_messages.h"
@@ -237,30 +238,8 @@ bool renderTree(Runtime& rt, ObjectHandle e, int depth) {
   return ok;
 }
 
-// The current GL colour is the modulation while a list or tree is drawn.
-struct ModulationFromCurrentColour {
-  ModulationFromCurrentColour() : saved(drawingState().colorModulation) {
-    GLfloat c[4] = {1, 1, 1, 1};
-    glGetFloatv(GL_CURRENT_COLOR, c);
-    drawingState().colorModulation = {c[0], c[1], c[2], c[3]};
-  }
-  ~ModulationFromCurrentColour() { drawingState().colorModulation = saved; }
-  std::array<float, 4> saved;
-};
-
-// Stable sort by z: ascending for a positive sign, descending for a negative one.
-void sortByZ(Runtime& rt, ListCore& list, int32_t sign) {
-  list.sort([&rt, sign](uint32_t a, uint32_t b) {
-    const ObjectRecord* ra = rt.objects->find(a);
-    const ObjectRecord* rb = rt.objects->find(b);
-    const float za = ra ? ra->entity.posZ : 0, zb = rb ? rb->entity.posZ : 0;
-    const int order = za < zb ? -1 : za > zb ? 1 : 0;
-    return sign < 0 ? -order : order;
-  });
-}
-
 void sort3d(Runtime& rt, ObjectHandle program) {
-  if (AppState* app = appState(rt, program)) sortByZ(rt, app->entity3dList, 1);
+  if (AppState* app = appState(rt, program)) sortByDepth(rt, app->entity3dList, 1);
   drawingState().sorted3d = true;
 }
 
@@ -271,7 +250,7 @@ void renderList3d(Runtime& rt, ObjectHandle program) {
   if (app->entity3dCount <= 0) return;
   DrawingState& d = drawingState();
   if (!d.sorted3d && app->autosort3dSign != 0) {
-    sortByZ(rt, app->entity3dList, app->autosort3dSign);
+    sortByDepth(rt, app->entity3dList, app->autosort3dSign);
     d.sorted3d = true;
   }
   for (uint32_t e : app->entity3dList.words()) {

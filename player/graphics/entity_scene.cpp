@@ -13,6 +13,7 @@
 #include "core/runtime.h"
 #include "core/special_call.h"
 #include "graphics/app_state.h"
+#include "graphics/entity_drawing.h"
 #include "graphics/gl.h"
 #include "graphics/scene_hooks.h"
 #include "graphics/screen.h"
@@ -100,16 +101,6 @@ void hideHook(Runtime& rt, ObjectHandle program, ObjectHandle object) {
   }
 }
 
-// Stable sort by depth: ascending for a positive sign, descending for a negative one.
-void sortByDepth(Runtime& rt, ListCore& list, int32_t sign) {
-  list.sort([&rt, sign](uint32_t a, uint32_t b) {
-    const ObjectRecord* ra = rt.objects->find(a);
-    const ObjectRecord* rb = rt.objects->find(b);
-    const float za = ra ? ra->entity.posZ : 0, zb = rb ? rb->entity.posZ : 0;
-    const int order = za < zb ? -1 : za > zb ? 1 : 0;
-    return sign < 0 ? -order : order;
-  });
-}
 
 void sort2d(Runtime& rt, ObjectHandle program) {
   if (AppState* app = appState(rt, program)) sortByDepth(rt, app->entityList, 1);
@@ -216,17 +207,6 @@ bool renderEntity2d(Runtime& rt, ObjectHandle e, int depth = 0) {
   glTranslatef(0, 0, static_cast<float>(d.pickCount - k0));
   return ok;
 }
-
-// The current GL colour becomes the modulation for the duration of a list or tree draw.
-struct ModulationFromCurrentColour {
-  ModulationFromCurrentColour() : saved(drawingState().colorModulation) {
-    GLfloat c[4] = {1, 1, 1, 1};
-    glGetFloatv(GL_CURRENT_COLOR, c);
-    drawingState().colorModulation = {c[0], c[1], c[2], c[3]};
-  }
-  ~ModulationFromCurrentColour() { drawingState().colorModulation = saved; }
-  std::array<float, 4> saved;
-};
 
 void renderEntityList2d(Runtime& rt, ObjectHandle program) {
   AppState* app = appState(rt, program);
@@ -348,5 +328,15 @@ const bool kHooked = [] {
 }();
 
 }  // namespace
+
+void sortByDepth(Runtime& rt, ListCore& list, int32_t sign) {
+  list.sort([&rt, sign](uint32_t a, uint32_t b) {
+    const ObjectRecord* ra = rt.objects->find(a);
+    const ObjectRecord* rb = rt.objects->find(b);
+    const float za = ra ? ra->entity.posZ : 0, zb = rb ? rb->entity.posZ : 0;
+    const int order = za < zb ? -1 : za > zb ? 1 : 0;
+    return sign < 0 ? -order : order;
+  });
+}
 
 }  // namespace vespra
