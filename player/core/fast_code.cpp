@@ -214,8 +214,8 @@ void FastCode::reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize) {
   const bool sameBlock = codeBase == codeBase_ && codeSize == codeSize_ && !entry_.empty();
   if (sameBlock) {
     // Code that rewrites itself often: clear only the entries of decoded records, not the table.
-    for (size_t c = 0; c < chunks_.size(); ++c) {
-      const uint32_t n = c + 1 == chunks_.size() ? used_ : kChunk;
+    for (size_t c = 0; c < inUse_; ++c) {
+      const uint32_t n = c + 1 == inUse_ ? used_ : kChunk;
       for (uint32_t i = 0; i < n; ++i) {
         const uint32_t word = chunks_[c][i].pc >> 2;
         if (word < entry_.size()) entry_[word] = nullptr;
@@ -232,9 +232,11 @@ void FastCode::reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize) {
              arena.watching(codeBase, codeSize + kCodeTail);
   if (!enabled_) limit_ = 0;  // find() answers nothing
   if (!sameBlock || !enabled_) entry_.assign(enabled_ ? codeSize / 4 + 1 : 0, nullptr);
-  chunks_.clear();
+  // The storage stays for the next decoding: a loop that writes into its code resets the cache on
+  // every pass, and fresh chunks each time would cost far more than the pass itself.
+  if (chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
+  inUse_ = 0;
   used_ = kChunk;
-  records_ = 0;
 }
 
 FastOp* FastCode::enter(const Arena& arena, const uint8_t* code, VmAddr codeBase, uint32_t codeSize,
@@ -252,12 +254,15 @@ FastOp* FastCode::at(const uint8_t* code, uint32_t pc) {
 
 FastOp* FastCode::room(uint32_t records) {
   if (used_ + records > kChunk) {
-    if (records_ + kChunk > kMaxRecords) return nullptr;
-    chunks_.push_back(std::make_unique<FastOp[]>(kChunk));
-    records_ += kChunk;
+    if (inUse_ == kMaxRecords / kChunk) return nullptr;
+    if (inUse_ == chunks_.size()) {
+      chunks_.push_back(std::make_unique<FastOp[]>(kChunk));
+      ++chunkAllocations_;
+    }
+    ++inUse_;
     used_ = 0;
   }
-  return &chunks_.back()[used_];
+  return &chunks_[inUse_ - 1][used_];
 }
 
 // Decodes the straight run of instructions from pc: up to the first unconditional jump, the first

@@ -112,6 +112,7 @@ class FastCode {
   static constexpr uint32_t kMaxRun = 256;          // records in one decoded run, exit included
   static constexpr uint32_t kChunk = 8192;          // records per storage chunk
   static constexpr uint32_t kMaxRecords = 1u << 20;
+  static constexpr size_t kKeptChunks = 4;          // storage a reset keeps for reuse
 
   // The fast loop's label for each record kind, once, before any decoding.
   void setHandlers(const void* const* handlers) { handlers_ = handlers; }
@@ -134,6 +135,8 @@ class FastCode {
   FastOp* at(const uint8_t* code, uint32_t pc);
   // The same without decoding, for the fast loop itself (null: not decoded).
   FastOp* decoded(uint32_t pc) const { return pc < limit_ && !(pc & 3u) ? entry_[pc >> 2] : nullptr; }
+  // How many storage chunks were ever allocated (reuse keeps this small however often code changes).
+  uint64_t chunkAllocations() const { return chunkAllocations_; }
 
  private:
   void reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize);
@@ -148,9 +151,10 @@ class FastCode {
   uint32_t codeSize_ = 0;
   uint32_t limit_ = 0;                   // instructions start at offsets below this
   std::vector<FastOp*> entry_;           // per code word: its record, or null (not decoded)
-  std::vector<std::unique_ptr<FastOp[]>> chunks_;
-  uint32_t used_ = kChunk;               // records used in the last chunk
-  uint32_t records_ = 0;
+  std::vector<std::unique_ptr<FastOp[]>> chunks_;  // allocated storage, kept across resets
+  uint64_t chunkAllocations_ = 0;
+  size_t inUse_ = 0;                     // chunks holding records of the current cache
+  uint32_t used_ = kChunk;               // records used in the last chunk in use
 };
 
 }  // namespace vespra

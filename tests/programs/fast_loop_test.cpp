@@ -176,6 +176,23 @@ TEST(FastLoop, CodeWrittenByTheScriptRunsAtOnce) {
   EXPECT_EQ(o.globals[0], 5 * 1 + 5 * 100);
 }
 
+TEST(FastLoop, CodeRewrittenOnEveryPassReusesTheDecodedStorage) {
+  // The loop body writes the operand of `lib 1` on each of 5000 passes (the value it already holds):
+  // every pass drops the decoded records, and decoding again must not cost fresh storage each time.
+  const std::string text =
+      program(" gosub here\nhere:\n popa\n glob 8\n sta\n lia 0\n glob 0\n sta\n lia 0\n glob 4\n sta\n"
+              "loop:\n glob 0\n lda\n lib 1\n add\n glob 0\n sta\n"
+              " glob 8\n lda\n lib 72\n add\n pusha\n popar\n lia 1\n sta\n"
+              " glob 4\n lda\n inca\n glob 4\n sta\n lib 5000\n lt\n jnz loop\n end\n");
+  const FastLoopSetting setting(true);
+  ProgramHarness h;
+  ASSERT_TRUE(h.load(text)) << h.error();
+  h.run();
+  EXPECT_TRUE(h.boxes().empty());
+  EXPECT_EQ(h.global(0), 5000);
+  EXPECT_LE(h.rt().fast.chunkAllocations(), 2u);
+}
+
 int32_t patchRoutine(NativeCall& c) {
   // Receives the address of `here` and writes the operand through the arena, as natives do.
   c.rt.arena.storeI32(static_cast<VmAddr>(c.intArg(1)) + 72, 100);
