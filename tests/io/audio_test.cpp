@@ -86,6 +86,22 @@ class AudioTest : public NativeCallFixture {
     const uintmax_t size = fs::file_size(diskFile(), ec);
     return ec ? 0 : size;
   }
+  // Waits (up to 10 s) until something has sounded since from: a sound started on a busy machine may
+  // reach the device late.
+  bool waitForSound(uintmax_t from) {
+    for (const auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline; sleepMs(10)) {
+      std::ifstream in(diskFile(), std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(from));
+      const std::string raw(std::istreambuf_iterator<char>(in), {});
+      for (size_t f = 0; f + 4 <= raw.size(); f += 4) {
+        int16_t l, r;
+        std::memcpy(&l, raw.data() + f, 2);
+        std::memcpy(&r, raw.data() + f + 2, 2);
+        if (std::abs(l) > 300 || std::abs(r) > 300) return true;
+      }
+    }
+    return false;
+  }
   // Waits until the output since from ends in 200 ms of silence (the device may lag behind the clock
   // on a busy machine), then measures it.
   Measure measure(uintmax_t from) {
@@ -276,7 +292,8 @@ TEST_F(AudioTest, TheSystemSoundsShareTheDevice) {
   const std::string wave = tone("over.wav", 0.4, 1000, 22050);
   uintmax_t from = mark();
   global(":playwave(string)", {text(wave)});
-  sleepMs(100);
+  ASSERT_TRUE(waitForSound(from));
+  sleepMs(50);
   global(":stopwave()");  // cut short
   sleepMs(300);
   const Measure cut = measure(from);
