@@ -31,6 +31,8 @@ struct FusionTables {
   uint16_t liB[kOpcodeCount]{}, lfB[kOpcodeCount]{}, popB[kOpcodeCount]{}, popFb[kOpcodeCount]{};
   uint16_t jz[kOpcodeCount]{}, jnz[kOpcodeCount]{};
   uint16_t liBJz[kOpcodeCount]{}, liBJnz[kOpcodeCount]{}, lfBJz[kOpcodeCount]{}, lfBJnz[kOpcodeCount]{};
+  uint16_t push[kOpcodeCount]{}, pushF[kOpcodeCount]{}, pushJz[kOpcodeCount]{}, pushJnz[kOpcodeCount]{};
+  uint16_t atob[kOpcodeCount]{}, atobJz[kOpcodeCount]{}, atobJnz[kOpcodeCount]{}, fa2fb[kOpcodeCount]{};
 };
 
 constexpr FusionTables makeFusionTables() {
@@ -42,6 +44,17 @@ constexpr FusionTables makeFusionTables() {
   t.liBJz[kOp##id] = kFastLiB##id##Jz, t.liBJnz[kOp##id] = kFastLiB##id##Jnz;
 #define VESPRA_FLOAT_COMPARE(p, id, s) \
   t.lfBJz[kOp##id] = kFastLfB##id##Jz, t.lfBJnz[kOp##id] = kFastLfB##id##Jnz;
+#define VESPRA_PUSH_INT(p, id, s) t.push[kOp##id] = kFastPush##id, t.atob[kOp##id] = kFastAtoBPopA##id;
+#define VESPRA_PUSH_FLOAT(p, id, s) t.pushF[kOp##id] = kFastPushF##id, t.fa2fb[kOp##id] = kFastFa2FbPopFa##id;
+#define VESPRA_PUSH_COMPARE(p, id, s)                                                           \
+  t.pushJz[kOp##id] = kFastPush##id##Jz, t.pushJnz[kOp##id] = kFastPush##id##Jnz,                 \
+  t.atobJz[kOp##id] = kFastAtoBPopA##id##Jz, t.atobJnz[kOp##id] = kFastAtoBPopA##id##Jnz;
+  VESPRA_FAST_INT_BINARY(VESPRA_PUSH_INT, , )
+  VESPRA_FAST_FLOAT_BINARY(VESPRA_PUSH_FLOAT, , )
+  VESPRA_FAST_INT_COMPARES(VESPRA_PUSH_COMPARE, , )
+#undef VESPRA_PUSH_INT
+#undef VESPRA_PUSH_FLOAT
+#undef VESPRA_PUSH_COMPARE
   VESPRA_FAST_INT_BINARY(VESPRA_INT_BINARY, , )
   VESPRA_FAST_FLOAT_BINARY(VESPRA_FLOAT_BINARY, , )
   VESPRA_FAST_INT_COMPARES(VESPRA_COMPARE, , )
@@ -86,8 +99,88 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     return opAt(p) == kOpCat && opAt(p + 4) == kOpSFreeB && opAt(p + 8) == kOpLocal && word(code, p + 12) == n &&
            opAt(p + 16) == kOpSStore;
   };
+  // An operand load at q (a constant, a local's or a global's value): none when length is 0.
+  struct Operand {
+    FastOperand kind = kOperandA;
+    int32_t value = 0;
+    uint32_t length = 0;
+  };
+  const auto operandAt = [&](uint32_t q, bool isFloat) {
+    const uint32_t first = opAt(q);
+    if (first == (isFloat ? kOpLfA : kOpLiA)) return Operand{kOperandConstant, word(code, q + 4), 8};
+    if (first == kOpLocal || first == kOpGlob) {
+      const bool local = first == kOpLocal;
+      const uint32_t load = opAt(q + 8);
+      if (load == (isFloat ? kOpLdfA : kOpLdA))
+        return Operand{local ? kOperandLocal : kOperandGlobal, word(code, q + 4), 12};
+      if (isFloat && load == kOpLdifA)
+        return Operand{local ? kOperandLocalInt : kOperandGlobalInt, word(code, q + 4), 12};
+    }
+    return Operand{};
+  };
+  // [left,] push, right, move, pop, op [, jz/jnz] from at (0: not that shape).
+  const auto pushBinary = [&](bool isFloat) -> uint32_t {
+    const Operand left = operandAt(at, isFloat);
+    uint32_t q = at + left.length;
+    if (opAt(q) != (isFloat ? kOpPushFa : kOpPushA)) return 0;
+    const Operand right = operandAt(q + 4, isFloat);
+    if (!right.length) return 0;
+    q += 4 + right.length;
+    if (opAt(q) != (isFloat ? kOpFa2Fb : kOpAtoB) || opAt(q + 4) != (isFloat ? kOpPopFa : kOpPopA)) return 0;
+    const uint32_t binary = opAt(q + 8);
+    uint16_t k = fused(isFloat ? kFusion.pushF : kFusion.push, binary);
+    // A constant divisor other than 0 cannot fail.
+    if (!isFloat && !k && (binary == kOpMod || binary == kOpDiv) && right.kind == kOperandConstant &&
+        right.value != 0)
+      k = binary == kOpMod ? kFastPushMod : kFastPushDiv;
+    if (!k) return 0;
+    o.left = left.kind;
+    o.a = left.value;
+    o.right = right.kind;
+    o.c = right.value;
+    const uint32_t end = q + 12;
+    if (!isFloat) {
+      const uint32_t jump = opAt(end);
+      if (const uint16_t j = fused(kFusion.pushJz, binary); j && jump == kOpJz) return branch(j, end - at);
+      if (const uint16_t j = fused(kFusion.pushJnz, binary); j && jump == kOpJnz) return branch(j, end - at);
+    }
+    o.kind = k;
+    return end - at;
+  };
   const uint32_t op = opAt(at);
   const uint32_t next = opAt(at + 4), afterConstant = opAt(at + 8);
+  switch (op) {
+    case kOpLocal:
+    case kOpGlob:
+    case kOpLiA:
+    case kOpLfA:
+    case kOpPushA:
+    case kOpPushFa:
+      if (const uint32_t n = pushBinary(false)) return n;
+      if (const uint32_t n = pushBinary(true)) return n;
+      break;
+    case kOpAtoB:
+      if (next == kOpPopA) {
+        const uint32_t binary = opAt(at + 8), jump = opAt(at + 12);
+        if (const uint16_t j = fused(kFusion.atobJz, binary); j && jump == kOpJz) return branch(j, 12);
+        if (const uint16_t j = fused(kFusion.atobJnz, binary); j && jump == kOpJnz) return branch(j, 12);
+        if (const uint16_t k = fused(kFusion.atob, binary)) {
+          o.kind = k;
+          return 12;
+        }
+      }
+      break;
+    case kOpFa2Fb:
+      if (next == kOpPopFa) {
+        if (const uint16_t k = fused(kFusion.fa2fb, opAt(at + 8))) {
+          o.kind = k;
+          return 12;
+        }
+      }
+      break;
+    default:
+      break;
+  }
   switch (op) {
     case kOpLocal: {
       o.a = word(code, at + 4);

@@ -62,12 +62,22 @@ struct MethodEntry;
 //   YieldJmp         the end of a loop
 //   LiB<op>, LfB<op>, PopB<op>, PopFb<op>     a binary instruction with its right operand
 //   <compare>Jz/Jnz, LiB<compare>Jz/Jnz, LfB<compare>Jz/Jnz   a compare and the branch on it
+//   Push<op>[Jz/Jnz] a binary instruction with its operands pushed and popped around the right one:
+//                    [left,] pusha, right, atob, popa, op [, jz/jnz]; PushF<op> the same for floats
+//                    ([left,] pushfa, right, fa2fb, popfa, op). Each operand is a constant, a local or
+//                    a global (FastOperand); a missing left one is the value already in A
+//   AtoBPopA<op>[Jz/Jnz], Fa2FbPopFa<op>   atob, popa, op: the end of the same shape when the right
+//                    operand was more than one load
 //   StrBAppendLocal  strb text, local n, lda, copya, cat, sfreeb, local n, sstore: s = s + "text"
 //   LocalAppendStrB  local n, lda, copya, strb text, cat, sfreeb, local n, sstore: the same
 //                    (the copy takes the old text instead of copying it: the sstore frees it)
 #define VESPRA_FAST_FUSED(X)                                                                      \
   X(, LocalLdA, ) X(, LocalStA, ) X(, LocalLdfA, ) X(, LocalStfA, ) X(, LocalLdifA, )               \
-  X(, StrBAppendLocal, ) X(, LocalAppendStrB, )                                                     \
+  X(, StrBAppendLocal, ) X(, LocalAppendStrB, ) X(, PushMod, ) X(, PushDiv, )                       \
+  VESPRA_FAST_INT_BINARY(X, Push, ) VESPRA_FAST_INT_COMPARES(X, Push, Jz)                           \
+  VESPRA_FAST_INT_COMPARES(X, Push, Jnz) VESPRA_FAST_FLOAT_BINARY(X, PushF, )                       \
+  VESPRA_FAST_INT_BINARY(X, AtoBPopA, ) VESPRA_FAST_INT_COMPARES(X, AtoBPopA, Jz)                   \
+  VESPRA_FAST_INT_COMPARES(X, AtoBPopA, Jnz) VESPRA_FAST_FLOAT_BINARY(X, Fa2FbPopFa, )              \
   X(, LocalInc, ) X(, LocalDec, ) X(, LiAPushA, ) X(, PushALocalLdAPopB, )                          \
   X(, PushFaLocalLdfAPopFb, ) X(, YieldJmp, ) X(, LiBMod, ) X(, LiBDiv, )                           \
   VESPRA_FAST_INT_BINARY(X, LiB, ) VESPRA_FAST_INT_BINARY(X, PopB, )                                \
@@ -87,6 +97,16 @@ enum FastKind : uint16_t {
   kFastKindCount
 };
 
+// Where an operand of a Push record comes from (the loads a compiler puts around a push).
+enum FastOperand : uint8_t {
+  kOperandA,            // the value already in A (left operands only)
+  kOperandConstant,     // lia k / lfa k
+  kOperandLocal,        // local n, lda / ldfa
+  kOperandLocalInt,     // local n, ldifa
+  kOperandGlobal,       // glob k, lda / ldfa
+  kOperandGlobalInt,    // glob k, ldifa
+};
+
 struct FastOp {
   const void* handler = nullptr;  // the fast loop's label for the kind
   union {
@@ -100,9 +120,13 @@ struct FastOp {
   int32_t b = 0;                  // line markers: the file; jumps: offset of the jump from pc;
                                   // appends: the bytes the sequence covers
   uint16_t kind = kFastExit;
-  // Dynamic calls and elem: the receiver class the call site saw last (0: none yet). Classes keep
-  // their method tables and element routines once loaded, so the answer for a class stays right.
-  ClassId cachedClass = 0;
+  FastOperand left = kOperandA, right = kOperandA;  // Push records: a is the left operand, c the right
+  union {
+    // Dynamic calls and elem: the receiver class the call site saw last (0: none yet). Classes keep
+    // their method tables and element routines once loaded, so the answer for a class stays right.
+    ClassId cachedClass = 0;
+    int32_t c;
+  };
 };
 
 class FastCode {

@@ -610,6 +610,128 @@ F_LiBDiv:
 #undef FAST_LFB_JZ
 #undef FAST_LFB_JNZ
 #undef FAST_COMPARE_BRANCH
+  // Push records: the left operand is loaded and pushed, the right one loaded into A and moved to B,
+  // the left one popped back into A. The slot keeps the pushed value, as after a real push and pop;
+  // a right operand read through that very slot sees it. Only a full stack fails, before anything.
+#define FAST_OPERAND_INT(kind, v, into)                                   \
+  switch (kind) {                                                         \
+    case kOperandConstant: into = (v); break;                             \
+    case kOperandLocal:                                                   \
+      ar = LOCAL_ADDRESS(v);                                              \
+      into = ar ? LD(ar) : 0;                                             \
+      break;                                                              \
+    case kOperandGlobal:                                                  \
+      ar = rt.task.globals + static_cast<uint32_t>(v);                    \
+      into = ar ? LD(ar) : 0;                                             \
+      break;                                                              \
+    default: break;                                                       \
+  }
+#define FAST_OPERAND_FLOAT(kind, v, into)                                 \
+  switch (kind) {                                                         \
+    case kOperandConstant: into = bitsToFloat(v); break;                  \
+    case kOperandLocal:                                                   \
+      ar = LOCAL_ADDRESS(v);                                              \
+      into = ar ? loadF32(base, ar) : 0.0;                                \
+      break;                                                              \
+    case kOperandLocalInt:                                                \
+      ar = LOCAL_ADDRESS(v);                                              \
+      into = ar ? LD(ar) : 0.0;                                           \
+      break;                                                              \
+    case kOperandGlobal:                                                  \
+      ar = rt.task.globals + static_cast<uint32_t>(v);                    \
+      into = ar ? loadF32(base, ar) : 0.0;                                \
+      break;                                                              \
+    case kOperandGlobalInt:                                               \
+      ar = rt.task.globals + static_cast<uint32_t>(v);                    \
+      into = ar ? LD(ar) : 0.0;                                           \
+      break;                                                              \
+    default: break;                                                       \
+  }
+#define FAST_PUSH_OPERANDS()                       \
+  if (sp >= kStackSlots - 1) FEXIT();              \
+  FAST_OPERAND_INT(fo->left, fo->a, ia);           \
+  ST(SLOT(sp + 1), ia);                            \
+  FAST_OPERAND_INT(fo->right, fo->c, ib);          \
+  ia = LD(SLOT(sp + 1))
+#define FAST_PUSH_BINARY(p, id, s) \
+  F_##p##id##s : {                 \
+    FAST_PUSH_OPERANDS();          \
+    OP_BODY_##id;                  \
+    FNEXT();                       \
+  }
+#define FAST_PUSH_FLOAT(p, id, s)                      \
+  F_##p##id##s : {                                     \
+    if (sp >= kStackSlots - 1) FEXIT();                \
+    FAST_OPERAND_FLOAT(fo->left, fo->a, fa);           \
+    ST(SLOT(sp + 1), floatToBits(fa));                 \
+    FAST_OPERAND_FLOAT(fo->right, fo->c, fb);          \
+    fa = bitsToFloat(LD(SLOT(sp + 1)));                \
+    OP_BODY_##id;                                      \
+    FNEXT();                                           \
+  }
+#define FAST_PUSH_BRANCH(p, id, s, taken) \
+  F_##p##id##s : {                        \
+    FAST_PUSH_OPERANDS();                 \
+    OP_BODY_##id;                         \
+    if (!(taken)) FNEXT();                \
+    goto fastTaken;                       \
+  }
+#define FAST_PUSH_JZ(p, id, s) FAST_PUSH_BRANCH(p, id, s, ia == 0)
+#define FAST_PUSH_JNZ(p, id, s) FAST_PUSH_BRANCH(p, id, s, ia != 0)
+  VESPRA_FAST_INT_BINARY(FAST_PUSH_BINARY, Push, )
+  VESPRA_FAST_INT_COMPARES(FAST_PUSH_JZ, Push, Jz)
+  VESPRA_FAST_INT_COMPARES(FAST_PUSH_JNZ, Push, Jnz)
+  VESPRA_FAST_FLOAT_BINARY(FAST_PUSH_FLOAT, PushF, )
+#undef FAST_PUSH_JZ
+#undef FAST_PUSH_JNZ
+#undef FAST_PUSH_BRANCH
+#undef FAST_PUSH_FLOAT
+#undef FAST_PUSH_BINARY
+F_PushMod:  // the decoder fuses only a constant divisor other than 0
+  FAST_PUSH_OPERANDS();
+  ia = intMod(ia, ib);
+  FNEXT();
+F_PushDiv:
+  FAST_PUSH_OPERANDS();
+  ia = intDiv(ia, ib);
+  FNEXT();
+#undef FAST_PUSH_OPERANDS
+#undef FAST_OPERAND_INT
+#undef FAST_OPERAND_FLOAT
+  // atob, popa, op (and fa2fb, popfa, op): the right operand moves to B, the left one comes back.
+#define FAST_ATOB_BINARY(p, id, s) \
+  F_##p##id##s : {                 \
+    ib = ia;                       \
+    ia = POP();                    \
+    OP_BODY_##id;                  \
+    FNEXT();                       \
+  }
+#define FAST_FA2FB_BINARY(p, id, s) \
+  F_##p##id##s : {                  \
+    fb = fa;                        \
+    fa = bitsToFloat(POP());        \
+    OP_BODY_##id;                   \
+    FNEXT();                        \
+  }
+#define FAST_ATOB_BRANCH(p, id, s, taken) \
+  F_##p##id##s : {                        \
+    ib = ia;                              \
+    ia = POP();                           \
+    OP_BODY_##id;                         \
+    if (!(taken)) FNEXT();                \
+    goto fastTaken;                       \
+  }
+#define FAST_ATOB_JZ(p, id, s) FAST_ATOB_BRANCH(p, id, s, ia == 0)
+#define FAST_ATOB_JNZ(p, id, s) FAST_ATOB_BRANCH(p, id, s, ia != 0)
+  VESPRA_FAST_INT_BINARY(FAST_ATOB_BINARY, AtoBPopA, )
+  VESPRA_FAST_INT_COMPARES(FAST_ATOB_JZ, AtoBPopA, Jz)
+  VESPRA_FAST_INT_COMPARES(FAST_ATOB_JNZ, AtoBPopA, Jnz)
+  VESPRA_FAST_FLOAT_BINARY(FAST_FA2FB_BINARY, Fa2FbPopFa, )
+#undef FAST_ATOB_JZ
+#undef FAST_ATOB_JNZ
+#undef FAST_ATOB_BRANCH
+#undef FAST_FA2FB_BINARY
+#undef FAST_ATOB_BINARY
 F_LocalStA:
   ar = LOCAL_ADDRESS(fo->a);
   FAST_STORE_BODY(storeI32(base, ar, ia));

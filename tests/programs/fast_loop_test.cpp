@@ -242,6 +242,55 @@ TEST(FastLoop, NativeErrorsInsideTheLoopAreRaisedAfterTheCall) {
   }
 }
 
+// The integer loop again, shaped as another compiler emits it: operands pushed around the right one
+// ([left,] pusha, right, atob, popa, op), from constants, locals and globals, with compares feeding
+// branches, and one right operand read through the very slot the push wrote (local 3 is slot SP + 1).
+std::string pushedIntegerLoop(const std::string& op) {
+  return program(
+      " line 0 1 1\n reserve 2\n lia -7\n local 1\n sta\n lia 0\n local 2\n sta\n lia 5\n glob 4\n sta\n"
+      "loop:\n line 0 2 1\n local 1\n lda\n pusha\n lia 25\n atob\n popa\n lt\n jz done\n"
+      " line 0 3 1\n local 2\n lda\n pusha\n local 1\n lda\n pusha\n lia 3\n atob\n popa\n " + op +
+      "\n atob\n popa\n add\n local 2\n sta\n"
+      " line 0 4 1\n lia 11\n pusha\n glob 4\n lda\n atob\n popa\n " + op +
+      "\n pusha\n local 2\n lda\n atob\n popa\n xor\n local 2\n sta\n"
+      " line 0 5 1\n glob 4\n lda\n pusha\n local 3\n lda\n atob\n popa\n " + op + "\n glob 8\n sta\n"
+      " line 0 6 1\n local 1\n lda\n pusha\n lia 4\n atob\n popa\n " + op + "\n jnz skip\n"
+      " local 2\n lda\n pusha\n lia 1\n atob\n popa\n sub\n local 2\n sta\n"
+      "skip:\n line 0 7 1\n local 1\n lda\n glob 4\n sta\n"
+      " line 0 8 1\n yield\n local 1\n lda\n pusha\n lia 1\n atob\n popa\n add\n local 1\n sta\n jmp loop\n"
+      "done:\n line 0 9 1\n local 2\n lda\n glob 0\n sta\n drop 2\n end\n");
+}
+
+TEST(FastLoop, PushedOperandShapesMatchThePlainLoop) {
+  for (const char* op : {"add", "sub", "mul", "shl", "shr", "and", "or", "xor", "eq", "ne", "lt", "le", "gt",
+                         "ge", "mod", "div"}) {
+    SCOPED_TRACE(op);
+    const Outcome o = runBothWays(pushedIntegerLoop(op));
+    if (std::string(op) == "mod" || std::string(op) == "div") {
+      // 11 mod i fails when i (in global 4) reaches 0, on line 4.
+      ASSERT_EQ(o.boxes.size(), 1u);
+      EXPECT_EQ(o.boxes[0], "Vespra Player: Error 302 in file main.vss at line 4: Division by zero error");
+    } else {
+      EXPECT_TRUE(o.boxes.empty());
+    }
+    for (uint64_t budget : {5u, 77u, 1001u}) runBothWays(pushedIntegerLoop(op), budget);
+  }
+  for (const char* op : {"fadd", "fsub", "fmul", "fdiv", "feq", "fne", "flt", "fle", "fgt", "fge"}) {
+    SCOPED_TRACE(op);
+    const Outcome o = runBothWays(program(
+        " line 0 1 1\n reserve 2\n lfa 0.0\n local 1\n stfa\n lia 0\n local 2\n sta\n lfa 1.5\n glob 12\n stfa\n lia 1\n glob 16\n sta\n"
+        "loop:\n line 0 2 1\n local 2\n lda\n pusha\n lia 30\n atob\n popa\n lt\n jz done\n"
+        " line 0 3 1\n local 1\n ldfa\n pushfa\n lfa 0.999\n fa2fb\n popfa\n " + std::string(op) +
+        "\n pushfa\n local 2\n ldifa\n pushfa\n lfa 0.5\n fa2fb\n popfa\n fmul\n fa2fb\n popfa\n fadd\n local 1\n stfa\n"
+        " line 0 4 1\n glob 12\n ldfa\n pushfa\n glob 16\n ldifa\n fa2fb\n popfa\n " + std::string(op) +
+        "\n glob 8\n stfa\n local 2\n ldifa\n glob 16\n lda\n inca\n sta\n"
+        " line 0 5 1\n yield\n local 2\n lda\n pusha\n lia 1\n atob\n popa\n add\n local 2\n sta\n jmp loop\n"
+        "done:\n line 0 6 1\n local 1\n ldfa\n glob 0\n stfa\n drop 2\n end\n"));
+    EXPECT_TRUE(o.boxes.empty());
+    EXPECT_NE(o.globals[0], 0);
+  }
+}
+
 TEST(FastLoop, StringCallOutsInsideTheLoop) {
   // Literals, copies, concatenation, conversions, compares and stores of strings, all inside a loop
   // the fast loop runs; the handle numbers and the compares' counts must come out the same.
@@ -401,7 +450,9 @@ TEST(FastLoop, BudgetStopsAtTheSameInstruction) {
 TEST(FastLoop, StackOverflowInsideFusedRecords) {
   // lia + pusha, and push + load local + pop, run until the stack is full: trapped and untrapped.
   const char* trapOn = " lia 1\n pusha\n prog\n ncall 6\n drop 1\n";
-  for (const char* body : {" line 0 3 1\n lia 7\n pusha\n", " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n popb\n pusha\n"}) {
+  for (const char* body : {" line 0 3 1\n lia 7\n pusha\n", " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n popb\n pusha\n",
+                           " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n pusha\n lia 2\n atob\n popa\n add\n",
+                           " line 0 3 1\n lfa 7\n pushfa\n local 1\n ldfa\n pushfa\n lfa 2\n fa2fb\n popfa\n fadd\n"}) {
     for (bool trapped : {false, true}) {
       SCOPED_TRACE(std::string(body) + (trapped ? " trapped" : ""));
       const Outcome o = runBothWays(program(std::string(trapped ? trapOn : "") + " reserve 1\nloop:\n" + body +
