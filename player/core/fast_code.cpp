@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/arena.h"
+#include "core/fast_kinds.h"
 #include "core/task_state.h"
 
 namespace vespra {
@@ -275,6 +276,15 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
       const int32_t padded = word(code, at + 8);
       if (padded < 0) return 0;
       const uint32_t p = at + 12 + static_cast<uint32_t>(padded);
+      // A compare with a literal: the literal's record is made and freed at once, which leaves the
+      // string table as it was, so the record compares with the text in the code.
+      if (const uint32_t compare = opAt(p);
+          op == kOpStrB && (compare == kOpSEq || compare == kOpSNe || compare == kOpSLt || compare == kOpSGt) &&
+          opAt(p + 4) == kOpSFreeB) {
+        o.kind = kFastStrBCompare;
+        o.a = static_cast<int32_t>(compare);
+        return p + 8 - at;
+      }
       if (op == kOpStrB && opAt(p) == kOpLocal && appendsTo(p, word(code, p + 4), true)) {
         o.kind = kFastStrBAppendLocal;
         o.a = word(code, p + 4);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/exceptions.h"
+#include "core/fast_kinds.h"
 #include "core/global_function_table.h"
 #include "core/interpreter_support.h"
 #include "core/native.h"
@@ -127,6 +128,17 @@ struct Regs {
 void chargeBytes(uint64_t bytes) {
   const uint64_t cost = bytes >> 6;
   gBudget = gBudget > cost ? gBudget - cost : 1;
+}
+
+// Compares the text of h with the literal at ip (as literal() would make it): below, equal or above 0.
+[[gnu::noinline]] int compareWithLiteral(Runtime& rt, int32_t h, VmAddr ip) {
+  const TaskState& task = rt.task;
+  const uint32_t offset = ip - task.codeBase + 12;
+  const uint32_t inside = offset < task.codeSize ? task.codeSize - offset : 0;
+  const uint32_t wanted = rt.arena.loadU32(ip + 4);
+  const uint32_t n = wanted < inside ? wanted : inside;
+  return StringTable::compare(rt.strings.get(static_cast<StringHandle>(h)),
+                              std::string_view(reinterpret_cast<const char*>(rt.arena.ptr(ip + 12)), n));
 }
 
 [[gnu::noinline]] int32_t copyString(Runtime& rt, int32_t h) {
@@ -374,7 +386,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
 // A separate function, so that its few registers all stay in machine registers. Called with null
 // once, to hand over its labels.
 [[gnu::noinline]] FastStop runFast(Runtime& rt, Regs& R, VmAddr stk, bool taskMode, const FastOp* fo) {
-  static const void* labels[kFastKindCount];
+  static const void* labels[kFastAllKinds];
   if (!fo) {
     for (const void*& label : labels) label = &&F_Exit;
 #define FAST_LABEL(id) labels[kOp##id] = &&F_##id;
@@ -384,6 +396,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
 #define FUSED_LABEL(p, id, s) labels[kFast##p##id##s] = &&F_##p##id##s;
     VESPRA_FAST_FUSED(FUSED_LABEL)
 #undef FUSED_LABEL
+    labels[kFastStrBCompare] = &&F_StrBCompare;
     rt.fast.setHandlers(labels);
     return FastStop::kContinue;
   }
@@ -815,6 +828,23 @@ F_LocalAppendStrB: {
     resume = next;
     goto leave;
   }
+  FNEXT();
+}
+F_StrBCompare: {
+  // The plain loop makes the literal when the table has no free record for it (it may grow or be
+  // full), and when A holds a number that is not a live text (the literal may take that number).
+  StringTable& strings = rt.strings;
+  if (strings.liveCount() >= strings.tableCapacity() || (ia && !strings.valid(static_cast<StringHandle>(ia))))
+    FEXIT();
+  int order = 0;
+  FCOLD(order = compareWithLiteral(rt, R.ia, rt.task.codeBase + fo->pc));
+  switch (fo->a) {
+    case kOpSEq: ia = order == 0; break;
+    case kOpSNe: ia = order != 0; break;
+    case kOpSLt: ia = order < 0; break;
+    default: ia = order > 0; break;
+  }
+  ib = 0;
   FNEXT();
 }
 F_Elem: {

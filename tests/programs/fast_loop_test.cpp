@@ -23,6 +23,7 @@ std::string program(std::string_view code) {
 struct Outcome {
   std::vector<int32_t> globals;
   std::vector<std::string> boxes;
+  std::vector<int32_t> stack;  // the first slots of the value stack, above SP included
   uint32_t ip = 0;  // saved IP as an offset into the code (0 once ended)
   int32_t sp = 0, ia = 0, ib = 0;
   float fa = 0;
@@ -33,6 +34,7 @@ struct Outcome {
 void expectSame(const Outcome& fast, const Outcome& plain) {
   EXPECT_EQ(fast.globals, plain.globals);
   EXPECT_EQ(fast.boxes, plain.boxes);
+  EXPECT_EQ(fast.stack, plain.stack);
   EXPECT_EQ(fast.ip, plain.ip);
   EXPECT_EQ(fast.sp, plain.sp);
   EXPECT_EQ(fast.ia, plain.ia);
@@ -66,6 +68,7 @@ Outcome runWith(bool fast, const std::string& text, uint64_t budget, Prepare pre
   for (uint32_t offset = 0; offset < 64; offset += 4) o.globals.push_back(h.global(offset));
   o.boxes = h.boxes();
   const TaskState& t = h.rt().task;
+  for (uint32_t slot = 0; slot < 64; ++slot) o.stack.push_back(h.rt().arena.loadI32(t.stack + 4 * slot));
   o.ip = t.ip ? t.ip - t.codeBase : 0;
   o.sp = t.sp;
   o.ia = t.ia;
@@ -496,6 +499,98 @@ TEST(FastLoop, UnusualTargetsGoThroughThePlainLoop) {
     SCOPED_TRACE(away);
     runBothWays(program(away));
   }
+}
+
+
+// Straight stretches as compilers emit them: pushes and pops around operands, register moves, a
+// variable read and stored before the value is used, overlapping globals, float values rounded by a
+// push and pop, constant divisors, shifts and unary operations on both registers. Each body runs 40 times inside a loop with line markers and a yield; the stack
+// slots the pushes leave above SP must come out the same too.
+TEST(FastLoop, StraightStretchesMatchThePlainLoop) {
+  const char* bodies[] = {
+      // s = (s + (i mod 7) * 3) and 1048575, as another compiler emits it
+      " local 2\n lda\n pusha\n local 1\n lda\n pusha\n lia 7\n atob\n popa\n mod\n pusha\n lia 3\n atob\n"
+      " popa\n mul\n atob\n popa\n add\n pusha\n lia 1048575\n atob\n popa\n and\n local 2\n sta\n",
+      // the old value of a local pushed, the local overwritten, the pushed value popped and used
+      " local 2\n lda\n pusha\n lia 5\n local 2\n sta\n local 1\n lda\n atob\n popa\n sub\n local 2\n sta\n",
+      // a value loaded from a local and stored back into it, then into a second local
+      " local 2\n lda\n local 2\n sta\n local 1\n sta\n local 2\n lda\n inca\n local 2\n sta\n",
+      // globals 0 and 2 overlap: the load of global 0 must see the bytes before the store to 2
+      " glob 0\n lda\n pusha\n local 1\n lda\n glob 2\n sta\n popa\n glob 4\n sta\n",
+      // A and B exchanged through moves and swaps; unary operations on B; shifts by constants
+      " local 1\n lda\n lib 3\n swap\n negb\n incb\n atob\n btoa\n notb\n decb\n shli 3\n shri 1\n"
+      " pushb\n pusha\n popb\n popa\n sub\n glob 8\n sta\n",
+      // division and remainder by constants, -1 included
+      " local 1\n lda\n lib -1\n div\n pusha\n lib 5\n mod\n atob\n popa\n lib 3\n div\n add\n glob 12\n sta\n",
+      // floats: a sum that is not single precision pushed, popped and stored; int to float and back
+      " local 1\n ldifa\n lfb 0.1\n fmul\n pushfa\n lfa 1e-8\n fa2fb\n popfa\n fadd\n pushfa\n local 3\n"
+      " ldfa\n fa2fb\n popfa\n fadd\n local 3\n stfa\n f2ia\n glob 16\n sta\n local 1\n lda\n i2fa\n"
+      " fsgn\n fnega\n fabs\n fdeca\n fincb\n fswap\n fb2fa\n lfb 4.0\n fdiv\n glob 20\n stfa\n",
+      // float compares and logical operations into globals
+      " local 3\n ldfa\n pushfa\n lfa 2.5\n fa2fb\n popfa\n flt\n pusha\n local 1\n lda\n lib 20\n gt\n"
+      " atob\n popa\n lor\n lnot\n boola\n glob 24\n sta\n",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    const std::string text = program(
+        " line 0 1 1\n reserve 3\n lia 0\n local 1\n sta\n lia 9\n local 2\n sta\n lfa 0.5\n local 3\n stfa\n"
+        "loop:\n line 0 2 1\n local 1\n lda\n pusha\n lia 40\n atob\n popa\n lt\n jz done\n line 0 3 1\n" +
+        std::string(body) +
+        " line 0 4 1\n yield\n local 1\n lda\n pusha\n lia 1\n atob\n popa\n add\n local 1\n sta\n jmp loop\n"
+        "done:\n line 0 5 1\n local 2\n lda\n glob 28\n sta\n local 3\n ldfa\n glob 32\n stfa\n end\n");
+    const Outcome o = runBothWays(text);
+    EXPECT_TRUE(o.boxes.empty());
+    for (uint64_t budget : {3u, 61u, 400u}) runBothWays(text, budget);
+  }
+}
+
+int32_t setStopFlag(NativeCall& c) {
+  c.rt.stopFlag = true;
+  return 0;
+}
+
+// Locals outside the frame's reserved slots, a global past the globals, and the stop flag set by a
+// native routine before a line marker.
+TEST(FastLoop, UnusualOperandsAndTheStopFlag) {
+  for (const char* body : {" local 3\n lda\n pusha\n lia 2\n atob\n popa\n add\n local 3\n sta\n",
+                           " local -1\n lda\n pusha\n lia 2\n atob\n popa\n mul\n local 1\n sta\n",
+                           " glob 60\n lda\n pusha\n lia 3\n atob\n popa\n add\n glob 64\n sta\n"}) {
+    SCOPED_TRACE(body);
+    const Outcome o = runBothWays(program(
+        " reserve 2\nloop:\n line 0 2 1\n" + std::string(body) +
+        " local 2\n lda\n pusha\n lia 1\n atob\n popa\n add\n local 2\n sta\n pusha\n lia 30\n atob\n popa\n lt\n"
+        " jnz loop\n local 2\n lda\n glob 0\n sta\n end\n"));
+    EXPECT_EQ(o.globals[0], 30);
+  }
+  std::string stopping = withProbeClass(program(
+      " new probe\n glob 12\n sta\n reserve 1\n glob 12\n lda\n ncall 4\n"
+      " line 0 7 1\n local 1\n lda\n pusha\n lia 2\n atob\n popa\n add\n local 1\n sta\n"
+      " line 0 8 1\n lia 5\n glob 0\n sta\n end\n"));
+  const auto bind = [](ProgramHarness& h) { bindProbe(h, setStopFlag); };
+  const Outcome plain = runWith(false, stopping, UINT64_MAX, bind);
+  const Outcome fast = runWith(true, stopping, UINT64_MAX, bind);
+  expectSame(fast, plain);
+  EXPECT_TRUE(fast.stopped);
+  EXPECT_EQ(fast.globals[0], 0);
+  EXPECT_NE(fast.ip, 0u);
+}
+
+
+TEST(FastLoop, ComparesWithALiteral) {
+  // strb, compare, sfreeb against a live text, the empty text (0) and a number that names no text
+  // any more: the literal made by the plain loop takes that number, so the compare sees the literal.
+  const Outcome o = runBothWays(program(
+      " reserve 1\n stra \"fox\"\n local 1\n sstore\n"
+      " local 1\n lda\n strb \"fox\"\n seq\n sfreeb\n glob 0\n sta\n"
+      " local 1\n lda\n strb \"m\"\n slt\n sfreeb\n glob 4\n sta\n"
+      " lia 0\n strb \"a\"\n sne\n sfreeb\n glob 8\n sta\n"
+      " stra \"x\"\n atob\n sfreeb\n strb \"x\"\n seq\n sfreeb\n glob 12\n sta\n"
+      " stra \"y\"\n atob\n sfreeb\n strb \"z\"\n sgt\n sfreeb\n glob 16\n sta\n end\n"));
+  EXPECT_EQ(o.globals[0], 1);
+  EXPECT_EQ(o.globals[1], 1);
+  EXPECT_EQ(o.globals[2], 1);
+  EXPECT_EQ(o.globals[3], 1);
+  EXPECT_EQ(o.globals[4], 0);
 }
 
 }  // namespace
