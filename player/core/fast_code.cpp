@@ -249,6 +249,18 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     case kOpPushA:
     case kOpPushFa: {
       const bool integer = op == kOpPushA;
+      if (integer && next == kOpStrA && word(code, at + 12) >= 0) {
+        const uint32_t p = at + 16 + static_cast<uint32_t>(word(code, at + 12));
+        const uint32_t compare = opAt(p + 8);
+        if (opAt(p) == kOpAtoB && opAt(p + 4) == kOpPopA &&
+            (compare == kOpSEq || compare == kOpSNe || compare == kOpSLt || compare == kOpSGt) &&
+            opAt(p + 12) == kOpSFreeB) {
+          o.kind = kFastPushStrACompare;
+          o.a = static_cast<int32_t>(compare);
+          o.targetPc = at + 4;
+          return p + 16 - at;
+        }
+      }
       if (next == kOpLocal && opAt(at + 12) == (integer ? kOpLdA : kOpLdfA) &&
           opAt(at + 16) == (integer ? kOpPopB : kOpPopFb)) {
         o.a = word(code, at + 8);

@@ -397,6 +397,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
     VESPRA_FAST_FUSED(FUSED_LABEL)
 #undef FUSED_LABEL
     labels[kFastStrBCompare] = &&F_StrBCompare;
+    labels[kFastPushStrACompare] = &&F_PushStrACompare;
     rt.fast.setHandlers(labels);
     return FastStop::kContinue;
   }
@@ -830,14 +831,21 @@ F_LocalAppendStrB: {
   }
   FNEXT();
 }
-F_StrBCompare: {
+F_StrBCompare:
+F_PushStrACompare: {
   // The plain loop makes the literal when the table has no free record for it (it may grow or be
   // full), and when A holds a number that is not a live text (the literal may take that number).
   StringTable& strings = rt.strings;
   if (strings.liveCount() >= strings.tableCapacity() || (ia && !strings.valid(static_cast<StringHandle>(ia))))
     FEXIT();
+  VmAddr literalAt = rt.task.codeBase + fo->pc;
+  if (fo->kind == kFastPushStrACompare) {
+    if (sp >= kStackSlots - 1) FEXIT();
+    ST(SLOT(sp + 1), ia);  // the slot keeps the pushed value, as after a real push and pop
+    literalAt = rt.task.codeBase + fo->targetPc;
+  }
   int order = 0;
-  FCOLD(order = compareWithLiteral(rt, R.ia, rt.task.codeBase + fo->pc));
+  FCOLD(order = compareWithLiteral(rt, R.ia, literalAt));
   switch (fo->a) {
     case kOpSEq: ia = order == 0; break;
     case kOpSNe: ia = order != 0; break;

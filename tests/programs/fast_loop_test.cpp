@@ -585,12 +585,19 @@ TEST(FastLoop, ComparesWithALiteral) {
       " local 1\n lda\n strb \"m\"\n slt\n sfreeb\n glob 4\n sta\n"
       " lia 0\n strb \"a\"\n sne\n sfreeb\n glob 8\n sta\n"
       " stra \"x\"\n atob\n sfreeb\n strb \"x\"\n seq\n sfreeb\n glob 12\n sta\n"
-      " stra \"y\"\n atob\n sfreeb\n strb \"z\"\n sgt\n sfreeb\n glob 16\n sta\n end\n"));
+      " stra \"y\"\n atob\n sfreeb\n strb \"z\"\n sgt\n sfreeb\n glob 16\n sta\n"
+      // the literal made in A with the left text pushed around it, as other compilers emit it
+      " local 1\n lda\n pusha\n stra \"fox\"\n atob\n popa\n sne\n sfreeb\n glob 20\n sta\n"
+      " local 1\n lda\n pusha\n stra \"foz\"\n atob\n popa\n slt\n sfreeb\n glob 24\n sta\n"
+      " stra \"q\"\n atob\n sfreeb\n pusha\n stra \"q\"\n atob\n popa\n seq\n sfreeb\n glob 28\n sta\n end\n"));
   EXPECT_EQ(o.globals[0], 1);
   EXPECT_EQ(o.globals[1], 1);
   EXPECT_EQ(o.globals[2], 1);
   EXPECT_EQ(o.globals[3], 1);
   EXPECT_EQ(o.globals[4], 0);
+  EXPECT_EQ(o.globals[5], 0);
+  EXPECT_EQ(o.globals[6], 1);
+  EXPECT_EQ(o.globals[7], 1);
 }
 
 }  // namespace
