@@ -13,7 +13,11 @@ root=$(pwd)
 build=${VESPRA_BENCH_BUILD:-"$root/build-bench"}  # any Release build directory will do
 runs=${RUNS:-5}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESPRA_STUDIO=OFF -DVESPRA_TESTS=OFF >/dev/null
+# A folder configured already keeps its options (it may be a developer's full build); a new one
+# gets a Release build of the player alone.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESPRA_STUDIO=OFF -DVESPRA_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target vsa_bench >/dev/null
 
 lua=$(command -v lua5.4 || command -v lua || true)

@@ -13,9 +13,11 @@ namespace vespra {
 namespace {
 
 struct ArrayState final : ContainerState {
-  using ContainerState::ContainerState;
+  ArrayState(Runtime& r, int32_t typeCode);
+  ArrayState(const ArrayState&) = delete;  // published InlineWords point into the state
   ~ArrayState() override { rt.arena.free(words.data); }
   ArenaWords words;
+  InlineWords published;
   uint32_t* slots() { return words.slots(rt.arena); }
 };
 
@@ -228,6 +230,11 @@ VmAddr subscript(Runtime& rt, ObjectHandle object, VmAddr stack, int32_t sp) {
     return 0;
   }
   return wordsSlotAt(rt, *s, stack, sp);
+}
+
+ArrayState::ArrayState(Runtime& r, int32_t typeCode) : ContainerState(r, typeCode) {
+  static const uint32_t uboundRoutine = NativeRoutineTable::instance().indexOf(ubound);
+  publishWords(*this, published, subscript, uboundRoutine, -1);
 }
 
 const NativeBindings kBindings{

@@ -110,6 +110,20 @@ VmAddr wordsSlotAt(Runtime& rt, T& s, VmAddr stack, int32_t sp) {
   return s.words.slotAddress(static_cast<uint32_t>(i));
 }
 
+// Publishes the elements of a container that keeps them in `words` to the interpreter (see
+// InlineWords): its element accessor, and the routine (an index) of a method answering the count
+// plus countOffset. The state keeps `out`.
+template <typename T>
+void publishWords(T& s, InlineWords& out, SubscriptAccessor accessor, uint32_t countRoutine, int32_t countOffset) {
+  out.accessor = accessor;
+  out.countRoutine = countRoutine;
+  out.countOffset = countOffset;
+  out.data = &s.words.data;
+  out.count = &s.words.count;
+  out.busy = &s.busy;
+  s.inlineWords = &out;
+}
+
 // For-each over the containers that keep their elements in `words` with an `enumPosition`
 // (array, vector).
 template <typename T>

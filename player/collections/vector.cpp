@@ -13,9 +13,11 @@ namespace vespra {
 namespace {
 
 struct VectorState final : ContainerState {
-  using ContainerState::ContainerState;
+  VectorState(Runtime& r, int32_t typeCode);
+  VectorState(const VectorState&) = delete;  // published InlineWords point into the state
   ~VectorState() override { rt.arena.free(words.data); }
   ArenaWords words;
+  InlineWords published;
   bool sorted = true;
   uint32_t* slots() { return words.slots(rt.arena); }
   uint32_t count() const { return words.count; }
@@ -276,6 +278,11 @@ VmAddr subscript(Runtime& rt, ObjectHandle object, VmAddr stack, int32_t sp) {
   VectorState* s = idleContainerOf<VectorState>(rt, object);
   if (!s) return 0;
   return wordsSlotAt(rt, *s, stack, sp);
+}
+
+VectorState::VectorState(Runtime& r, int32_t typeCode) : ContainerState(r, typeCode) {
+  static const uint32_t countRoutine = NativeRoutineTable::instance().indexOf(getCount);
+  publishWords(*this, published, subscript, countRoutine, 0);
 }
 
 const NativeBindings kBindings{

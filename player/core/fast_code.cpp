@@ -148,6 +148,25 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     o.kind = k;
     return end - at;
   };
+  // [index,] pusha, container, elem, drop 1 [, lda] from at (0: not that shape).
+  const auto pushElem = [&]() -> uint32_t {
+    const Operand index = operandAt(at, false);
+    uint32_t q = at + index.length;
+    if (opAt(q) != kOpPushA) return 0;
+    const Operand container = operandAt(q + 4, false);
+    if (!container.length) return 0;
+    q += 4 + container.length;
+    if (opAt(q) != kOpElem || opAt(q + 4) != kOpDrop || word(code, q + 8) != 1) return 0;
+    // c and the pointer are the elem's class cache: the container goes in b.
+    o.left = index.kind;
+    o.a = index.value;
+    o.right = container.kind;
+    o.b = container.value;
+    o.targetPc = q;
+    const bool load = opAt(q + 12) == kOpLdA;
+    o.kind = load ? kFastPushElemLdA : kFastPushElem;
+    return q + (load ? 16 : 12) - at;
+  };
   const uint32_t op = opAt(at);
   const uint32_t next = opAt(at + 4), afterConstant = opAt(at + 8);
   switch (op) {
@@ -159,6 +178,7 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     case kOpPushFa:
       if (const uint32_t n = pushBinary(false)) return n;
       if (const uint32_t n = pushBinary(true)) return n;
+      if (const uint32_t n = pushElem()) return n;
       break;
     case kOpAtoB:
       if (next == kOpPopA) {

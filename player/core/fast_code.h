@@ -68,12 +68,16 @@ struct MethodEntry;
 //                    a global (FastOperand); a missing left one is the value already in A
 //   AtoBPopA<op>[Jz/Jnz], Fa2FbPopFa<op>   atob, popa, op: the end of the same shape when the right
 //                    operand was more than one load
+//   PushElem[LdA]    [index,] pusha, container, elem, drop 1 [, lda]: an element's address (and its
+//                    value) with the index (a) and the container (b) each a constant, a local or a
+//                    global (a missing index is the value already in A); targetPc is the elem's offset
 //   StrBAppendLocal  strb text, local n, lda, copya, cat, sfreeb, local n, sstore: s = s + "text"
 //   LocalAppendStrB  local n, lda, copya, strb text, cat, sfreeb, local n, sstore: the same
 //                    (the copy takes the old text instead of copying it: the sstore frees it)
 #define VESPRA_FAST_FUSED(X)                                                                      \
   X(, LocalLdA, ) X(, LocalStA, ) X(, LocalLdfA, ) X(, LocalStfA, ) X(, LocalLdifA, )               \
   X(, StrBAppendLocal, ) X(, LocalAppendStrB, ) X(, PushMod, ) X(, PushDiv, )                       \
+  X(, PushElem, ) X(, PushElemLdA, )                                                                \
   VESPRA_FAST_INT_BINARY(X, Push, ) VESPRA_FAST_INT_COMPARES(X, Push, Jz)                           \
   VESPRA_FAST_INT_COMPARES(X, Push, Jnz) VESPRA_FAST_FLOAT_BINARY(X, PushF, )                       \
   VESPRA_FAST_INT_BINARY(X, AtoBPopA, ) VESPRA_FAST_INT_COMPARES(X, AtoBPopA, Jz)                   \

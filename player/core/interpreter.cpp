@@ -709,6 +709,15 @@ F_PushDiv:
   FAST_PUSH_OPERANDS();
   ia = intDiv(ia, ib);
   FNEXT();
+  // The index pushed, the container loaded into A: the element access goes on at fastElem.
+F_PushElem:
+F_PushElemLdA:
+  if (sp >= kStackSlots - 1) FEXIT();
+  FAST_OPERAND_INT(fo->left, fo->a, ia);
+  ++sp;
+  ST(SLOT(sp), ia);
+  FAST_OPERAND_INT(fo->right, fo->b, ia);
+  goto fastElem;
 #undef FAST_PUSH_OPERANDS
 #undef FAST_OPERAND_INT
 #undef FAST_OPERAND_FLOAT
@@ -855,18 +864,35 @@ F_PushStrACompare: {
   ib = 0;
   FNEXT();
 }
-F_Elem: {
+F_Elem:
+fastElem: {
+  // elem alone, or inside a PushElem record (whose elem is at targetPc; drop 1 and lda follow).
   if (!ia) {
     ar = 0;
-    FNEXT();
+    goto fastElemDone;
+  }
+  // The common case without calling out: the class seen here before, which publishes its element
+  // words to this accessor, idle, and the index inside (the accessor answers the same slot).
+  if (const ObjectRecord* const r = objects.find(static_cast<ObjectHandle>(ia));
+      r && r->cls == fo->cachedClass && r->native) {
+    const InlineWords* const w = r->native->inlineWords;
+    if (w && w->accessor == fo->accessor && *w->busy == 0) {
+      const auto i = static_cast<uint32_t>(LD(SLOT(sp)));
+      if (i < *w->count) {
+        rt.error.clear();
+        ar = *w->data + 4u * i;
+        goto fastElemDone;
+      }
+    }
   }
   const SubscriptAccessor accessor = siteAccessor(rt, objects, const_cast<FastOp*>(fo), ia);
   rt.error.clear();
   if (!accessor) {
     ar = 0;
-    FNEXT();
+    goto fastElemDone;
   }
-  const uint32_t next = fo->pc + 4;
+  // An error or a write into the code: the plain loop goes on after the elem itself.
+  const uint32_t next = (fo->kind == kOpElem ? fo->pc : fo->targetPc) + 4;
   const uint64_t writes = rt.arena.watchedWrites();
   FCOLD(R.ar = accessor(rt, static_cast<ObjectHandle>(R.ia), stk, R.sp));
   if (rt.error.code) {
@@ -878,8 +904,13 @@ F_Elem: {
     resume = next;
     goto leave;
   }
-  FNEXT();
 }
+fastElemDone:
+  if (fo->kind != kOpElem) {
+    --sp;  // drop 1: the push made sp at least 1
+    if (fo->kind == kFastPushElemLdA) ia = ar ? LD(ar) : 0;
+  }
+  FNEXT();
 
   // Script calls and returns; anything else about a call (native methods, errors, the end of a
   // call-mode run) is the plain loop's.
@@ -952,6 +983,17 @@ F_NCall: {
   goto fastNative;
 }
 fastNative: {
+  // A count method of a class that publishes its element words: answered here (it cannot fail on
+  // a live receiver of that class, and changes nothing but IA).
+  if (!nativeGlobal) {
+    const NativeState* const n = objects.find(static_cast<ObjectHandle>(ia))->native.get();
+    const InlineWords* const w = n ? n->inlineWords : nullptr;
+    if (w && w->countRoutine == routine) {
+      rt.error.clear();
+      ia = static_cast<int32_t>(*w->count) + w->countOffset;
+      FNEXT();
+    }
+  }
   const uint32_t next = fo->pc + 8;
   const uint64_t writes = rt.arena.watchedWrites();
   int32_t status = 0;

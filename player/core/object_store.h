@@ -22,9 +22,25 @@ namespace vespra {
 
 struct Runtime;
 
+// Elements a native state keeps as contiguous words in the arena, published (array, vector) so that
+// the interpreter answers an element's slot or the element count without calling the class's
+// routines. Those routines stay the reference: the interpreter answers only where they would answer
+// the same, for the accessor and count routine named here, an index inside the words and no element
+// hook running. The pointers are into the state that publishes them.
+struct InlineWords {
+  static constexpr uint32_t kNoRoutine = UINT32_MAX;
+  VmAddr (*accessor)(Runtime&, ObjectHandle, VmAddr, int32_t) = nullptr;  // the accessor they stand for
+  uint32_t countRoutine = kNoRoutine;  // the method answering *count + countOffset (a routine index)
+  int32_t countOffset = 0;
+  const VmAddr* data = nullptr;
+  const uint32_t* count = nullptr;
+  const int32_t* busy = nullptr;
+};
+
 // Native state of a built-in object (a container's storage, a file, a socket...). Never in the arena.
 struct NativeState {
   virtual ~NativeState() = default;
+  const InlineWords* inlineWords = nullptr;  // null: none published (a publishing state is not copied)
 };
 
 enum ObjectFlags : uint32_t {

@@ -9,6 +9,7 @@
 
 #include "core/interpreter.h"
 #include "core/native.h"
+#include "core/object_store.h"
 #include "core/opcodes.h"
 #include "core/runtime.h"
 #include "program_harness.h"
@@ -382,6 +383,156 @@ TEST(FastLoop, OneElemSiteOverSeveralClasses) {
   EXPECT_EQ(o.trapLine, 8);
 }
 
+// Element access in the shapes compilers emit ([index,] pusha, container, elem, drop 1 [, lda], and elem
+// alone) over an array, a vector and a script class derived from vector, for indexes -2 .. 10 with
+// errors trapped. Each pass writes a[i] = i + 100, reads an element back into global 0 and adds the
+// count method's answer (ubound, getcount; through ncall and dcall) to global 8. Indexes outside give
+// 104: AR null, the read 0. Local 2 and global 12 hold the container, global 4 the index.
+TEST(FastLoop, ElementRecordsInEveryShape) {
+  struct Container {
+    const char* make;
+    int countMethod;
+    int count;
+  };
+  std::string vectorFill;
+  for (int k = 0; k < 8; ++k) vectorFill += " lia 0\n pusha\n glob 12\n lda\n ncall 4\n drop 1\n";
+  const std::string newVector = " glob 12\n ostore\n lia -5\n pusha\n glob 12\n lda\n ncall 21\n drop 1\n" + vectorFill;
+  const Container containers[] = {
+      {" new array\n glob 12\n ostore\n lia -5\n pusha\n glob 12\n lda\n ncall 20\n drop 1\n"
+       " lia 7\n pusha\n glob 12\n lda\n ncall 7\n drop 1\n", 18, 7},
+      {" new vector\n", 12, 8},
+      {" new myvec\n", 12, 8}};
+  struct Read {
+    const char* code;
+    int32_t sum;
+  };
+  const Read reads[] = {
+      {" local 1\n lda\n pusha\n glob 12\n lda\n elem\n drop 1\n lda\n", 828},
+      {" local 1\n lda\n pusha\n local 2\n lda\n elem\n drop 1\n lda\n", 828},
+      {" glob 4\n lda\n pusha\n local 2\n lda\n elem\n drop 1\n lda\n", 828},
+      {" local 1\n lda\n inca\n deca\n pusha\n glob 12\n lda\n elem\n drop 1\n lda\n", 828},
+      {" lia 3\n pusha\n glob 12\n lda\n elem\n drop 1\n lda\n", 8 * 103},  // 103 from pass 3 on
+      {" local 1\n lda\n pusha\n glob 12\n lda\n elem\n drop 1\n ldb\n btoa\n", 828},
+      {" local 1\n lda\n pusha\n glob 12\n lda\n elem\n ldb\n drop 1\n btoa\n", 828}};  // elem alone
+  for (const Container& c : containers) {
+    for (const Read& read : reads) {
+      SCOPED_TRACE(std::string(c.make) + read.code);
+      const std::string make = std::string(c.make) + (c.countMethod == 12 ? newVector : "");
+      const std::string count = " glob 12\n lda\n ncall " + std::to_string(c.countMethod) +
+                                "\n glob 8\n ldb\n add\n sta\n glob 12\n lda\n dcall " +
+                                std::to_string(c.countMethod) + "\n glob 8\n ldb\n add\n sta\n";
+      std::string text = program(
+          " lia 1\n pusha\n prog\n ncall 6\n drop 1\n reserve 2\n" + make +
+          " glob 12\n lda\n local 2\n sta\n lia -2\n local 1\n sta\n"
+          "loop:\n line 0 2 1\n local 1\n lda\n glob 4\n sta\n"
+          " local 1\n lda\n lib 100\n add\n pusha\n local 1\n lda\n pusha\n glob 12\n lda\n elem\n drop 1\n popa\n sta\n"
+          " line 0 3 1\n" + read.code + " glob 0\n ldb\n add\n sta\n line 0 4 1\n" + count +
+          " local 1\n lda\n inca\n local 1\n sta\n lib 11\n lt\n yield\n jnz loop\n drop 2\n end\n");
+      text.insert(text.find(".code"), ".class myvec vector 12\n.inherit\n.endclass\n");
+      const Outcome o = runBothWays(text);
+      EXPECT_TRUE(o.boxes.empty());
+      EXPECT_EQ(o.globals[0], read.sum);
+      EXPECT_EQ(o.globals[2], 13 * 2 * c.count);
+      EXPECT_EQ(o.trapCode, 104);
+    }
+  }
+}
+
+// An array object given a vector's state by static calls of vector's methods: its class's accessor
+// (the array's) finds no array there and fails with 400, though the state publishes vector elements.
+// The same site sees a real vector turn by turn.
+TEST(FastLoop, ElementsOfAStateUnderAnotherClass) {
+  const Outcome o = runBothWays(program(
+      " lia 1\n pusha\n prog\n ncall 6\n drop 1\n"
+      " new vector\n glob 12\n ostore\n lia -5\n pusha\n glob 12\n lda\n ncall 21\n drop 1\n"
+      " lia 5\n pusha\n glob 12\n lda\n ncall 4\n drop 1\n"
+      " new array\n glob 16\n ostore\n lia -5\n pusha\n glob 16\n lda\n sncall vector 21\n drop 1\n"
+      " lia 6\n pusha\n glob 16\n lda\n sncall vector 4\n drop 1\n"
+      " reserve 1\nloop:\n line 0 3 1\n local 1\n lda\n lib 1\n and\n lib 2\n shl\n pusha\n glob 12\n ar2a\n popb\n add\n"
+      " pusha\n popar\n lda\n glob 32\n sta\n"  // the container of this pass
+      " lia 0\n pusha\n glob 32\n lda\n elem\n drop 1\n lda\n glob 0\n ldb\n add\n sta\n"
+      " local 1\n lda\n inca\n local 1\n sta\n lib 10\n lt\n yield\n jnz loop\n drop 1\n end\n"));
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_EQ(o.globals[0], 5 * 5);
+  EXPECT_EQ(o.trapCode, 400);
+  EXPECT_EQ(o.trapLine, 3);
+}
+
+// A native routine that ends the frame as far as objects go: released objects are destroyed, and
+// their handles are free for the next new.
+int32_t destroyReleased(NativeCall& c) {
+  c.rt.objects->destroyDeferred();
+  return 0;
+}
+
+// One element site and one count site while the container under them changes: released (still
+// there until destroyed), replaced by a new vector under the same handle (the released one destroyed
+// first), freed by free() (its elements gone: 400), replaced by an array under the same handle, the
+// array shrunk. Global 0 sums a[pass % 4].
+TEST(FastLoop, ElementSitesSeeFreedAndReplacedContainers) {
+  const auto newVector = [](int first) {
+    std::string code = " lia 0\n glob 12\n sta\n glob 16\n lda\n dcall 4\n"  // the old one destroyed
+                       " new vector\n glob 12\n ostore\n lia -5\n pusha\n glob 12\n lda\n ncall 21\n drop 1\n";
+    for (int k = 0; k < 4; ++k)
+      code += " lia " + std::to_string(first + k) + "\n pusha\n glob 12\n lda\n ncall 4\n drop 1\n";
+    return code;
+  };
+  const std::string text = withProbeClass(program(
+      " lia 1\n pusha\n prog\n ncall 6\n drop 1\n reserve 1\n new probe\n glob 16\n sta\n" + newVector(10) +
+      " glob 12\n lda\n glob 24\n sta\n"
+      "loop:\n line 0 2 1\n"
+      " local 1\n lda\n lib 2\n eq\n jz s1\n glob 12\n lda\n rela\n"  // released
+      "s1:\n local 1\n lda\n lib 3\n eq\n jz s2\n" + newVector(20) + " glob 12\n lda\n glob 20\n sta\n"
+      "s2:\n local 1\n lda\n lib 5\n eq\n jz s3\n glob 12\n lda\n ncall 22\n"  // free()
+      "s3:\n local 1\n lda\n lib 8\n eq\n jz s4\n glob 12\n lda\n rela\n lia 0\n glob 12\n sta\n"
+      " glob 16\n lda\n dcall 4\n new array\n glob 12\n ostore\n lia -5\n pusha\n glob 12\n lda\n ncall 20\n drop 1\n"
+      " lia 3\n pusha\n glob 12\n lda\n ncall 7\n drop 1\n lia 30\n pusha\n glob 12\n lda\n ncall 9\n drop 1\n"
+      " glob 12\n lda\n glob 28\n sta\n"
+      "s4:\n local 1\n lda\n lib 10\n eq\n jz s5\n lia 1\n pusha\n glob 12\n lda\n ncall 14\n drop 1\n"  // 2 left
+      "s5:\n line 0 3 1\n local 1\n lda\n lib 4\n mod\n pusha\n glob 12\n lda\n elem\n drop 1\n lda\n"
+      " glob 0\n ldb\n add\n sta\n"
+      " line 0 4 1\n glob 12\n lda\n ncall 12\n glob 8\n ldb\n add\n sta\n"
+      " local 1\n lda\n inca\n local 1\n sta\n lib 13\n lt\n yield\n jnz loop\n drop 1\n end\n"));
+  const auto bind = [](ProgramHarness& h) { bindProbe(h, destroyReleased); };
+  const Outcome plain = runWith(false, text, UINT64_MAX, bind);
+  const Outcome o = runWith(true, text, UINT64_MAX, bind);
+  expectSame(o, plain);
+  EXPECT_TRUE(o.boxes.empty());
+  // 10 + 11 + 12 (the first vector, released at the last), 23 + 20 (the second), nothing while freed,
+  // 30 + 30 (the array), nothing past the shrunk array's end, 30.
+  EXPECT_EQ(o.globals[0], 33 + 43 + 90);
+  EXPECT_EQ(o.globals[5], o.globals[6]) << "the second vector took the first one's handle";
+  EXPECT_EQ(o.globals[7], o.globals[6]) << "so did the array";
+  EXPECT_EQ(o.trapCode, 104);
+  EXPECT_EQ(o.trapLine, 3);
+}
+
+// An element read inside a script compare method of the vector's elements: run directly while the
+// vector is idle it answers (which also warms the site), run by the vector's sort it is refused (101).
+// Global 24 counts the reads that answered.
+TEST(FastLoop, ElementAccessFromAnElementHookIsRefused) {
+  std::string text =
+      ".name test\n.source main.vss\n.globals 64\n"
+      ".class item object 8\n.inherit\n.method \"int:compare(object)\" cmp\n.endclass\n"
+      ".code\n jmp main\n"
+      "cmp:\n line 0 5 1\n lia 0\n pusha\n glob 0\n lda\n elem\n drop 1\n lda\n jz none\n"
+      " glob 24\n lda\n inca\n sta\n"
+      "none:\n local -5\n ref 0\n ldb\n field 0\n lda\n sub\n ret\n"
+      "main:\n lia 1\n pusha\n prog\n ncall 6\n drop 1\n"
+      " new vector\n glob 0\n sta\n lia 59\n pusha\n glob 0\n lda\n ncall 21\n drop 1\n";
+  for (int key : {9, 3, 7, 1, 5}) {
+    text += " new item\n glob 8\n sta\n glob 8\n ref 0\n lia " + std::to_string(key) + "\n sta\n";
+    text += " glob 8\n lda\n pusha\n glob 0\n lda\n ncall 4\n drop 1\n glob 8\n lda\n rela\n";
+  }
+  const std::string direct = " glob 8\n lda\n pusha\n glob 8\n lda\n dcall 4\n drop 1\n";
+  text += direct + direct + " glob 0\n lda\n ncall 20\n" + direct + " end\n";
+  const Outcome o = runBothWays(text);
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_EQ(o.globals[6], 3);
+  EXPECT_EQ(o.trapCode, 101);
+  EXPECT_EQ(o.trapLine, 5);
+}
+
 // An object whose destructor rewrites the code: released in a loop (ostore, rela), it changes the
 // constant the loop adds. `here` is at code offset 0 (the gosub's return address lands in global 8).
 TEST(FastLoop, DestructorsThatRewriteTheCode) {
@@ -455,7 +606,8 @@ TEST(FastLoop, StackOverflowInsideFusedRecords) {
   const char* trapOn = " lia 1\n pusha\n prog\n ncall 6\n drop 1\n";
   for (const char* body : {" line 0 3 1\n lia 7\n pusha\n", " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n popb\n pusha\n",
                            " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n pusha\n lia 2\n atob\n popa\n add\n",
-                           " line 0 3 1\n lfa 7\n pushfa\n local 1\n ldfa\n pushfa\n lfa 2\n fa2fb\n popfa\n fadd\n"}) {
+                           " line 0 3 1\n lfa 7\n pushfa\n local 1\n ldfa\n pushfa\n lfa 2\n fa2fb\n popfa\n fadd\n",
+                           " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n pusha\n glob 12\n lda\n elem\n drop 1\n lda\n"}) {
     for (bool trapped : {false, true}) {
       SCOPED_TRACE(std::string(body) + (trapped ? " trapped" : ""));
       const Outcome o = runBothWays(program(std::string(trapped ? trapOn : "") + " reserve 1\nloop:\n" + body +
