@@ -167,6 +167,12 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     o.kind = load ? kFastPushElemLdA : kFastPushElem;
     return q + (load ? 16 : 12) - at;
   };
+  // Whether the instruction at q, an `op`, decodes as itself (it starts no sequence of its own, which
+  // a record taking it in would break up).
+  const auto alone = [&](uint32_t q, uint32_t op) {
+    FastOp single;
+    return decodeOne(code, limit, q, single) && single.kind == op;
+  };
   const uint32_t op = opAt(at);
   const uint32_t next = opAt(at + 4), afterConstant = opAt(at + 8);
   switch (op) {
@@ -220,6 +226,10 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
           word(code, at + 20) == o.a && opAt(at + 24) == kOpStA) {
         o.kind = step == kOpIncA ? kFastLocalInc : kFastLocalDec;
         return 28;
+      }
+      if (afterConstant == kOpLdA && opAt(at + 12) == kOpPushA && alone(at + 12, kOpPushA)) {
+        o.kind = kFastLocalLdAPushA;
+        return 16;
       }
       switch (afterConstant) {
         case kOpLdA: o.kind = kFastLocalLdA; break;
@@ -328,9 +338,13 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
       return 12 + static_cast<uint32_t>(padded);
     }
     case kOpLine:
-      o.kind = kOpLine;
       o.a = word(code, at + 8);
       o.b = word(code, at + 12);
+      if (opAt(at + 16) == kOpYield && alone(at + 16, kOpYield)) {
+        o.kind = kFastLineYield;
+        return 20;
+      }
+      o.kind = kOpLine;
       return 16;
     default:
       if (const uint16_t k = fused(kFusion.jz, op); k && next == kOpJz) return branch(k, 4);

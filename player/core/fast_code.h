@@ -57,7 +57,9 @@ struct MethodEntry;
 // Record kinds past the opcodes: sequences a compiler emits all the time, run as one record.
 //   LocalLdA ...     a local's address and the load or store through it
 //   LocalInc/Dec     local n, lda, inca/deca, local n, sta
-//   LiAPushA         a constant pushed
+//   LiAPushA         a constant pushed; LocalLdAPushA a local's value pushed (where the push starts
+//                    no sequence of its own)
+//   LineYield        a line marker and the yield after it (where the yield starts no sequence)
 //   PushALocalLdAPopB, PushFaLocalLdfAPopFb   push, load a local, pop the pushed value into B
 //   YieldJmp         the end of a loop
 //   LiB<op>, LfB<op>, PopB<op>, PopFb<op>     a binary instruction with its right operand
@@ -82,7 +84,8 @@ struct MethodEntry;
   VESPRA_FAST_INT_COMPARES(X, Push, Jnz) VESPRA_FAST_FLOAT_BINARY(X, PushF, )                       \
   VESPRA_FAST_INT_BINARY(X, AtoBPopA, ) VESPRA_FAST_INT_COMPARES(X, AtoBPopA, Jz)                   \
   VESPRA_FAST_INT_COMPARES(X, AtoBPopA, Jnz) VESPRA_FAST_FLOAT_BINARY(X, Fa2FbPopFa, )              \
-  X(, LocalInc, ) X(, LocalDec, ) X(, LiAPushA, ) X(, PushALocalLdAPopB, )                          \
+  X(, LocalInc, ) X(, LocalDec, ) X(, LiAPushA, ) X(, LocalLdAPushA, ) X(, PushALocalLdAPopB, )     \
+  X(, LineYield, )                                                                                  \
   X(, PushFaLocalLdfAPopFb, ) X(, YieldJmp, ) X(, LiBMod, ) X(, LiBDiv, )                           \
   VESPRA_FAST_INT_BINARY(X, LiB, ) VESPRA_FAST_INT_BINARY(X, PopB, )                                \
   VESPRA_FAST_FLOAT_BINARY(X, LfB, ) VESPRA_FAST_FLOAT_BINARY(X, PopFb, )                           \

@@ -486,6 +486,12 @@ F_Yield:
   if (countdown <= 1) FEXIT();  // the slice ends here: the plain loop runs the step
   --countdown;
   FNEXT();
+F_LineYield:  // the plain loop runs both when either would hand over (the line marker again is harmless)
+  if (rt.stopFlag || countdown <= 1) FEXIT();
+  R.line = fo->a;
+  R.file = fo->b;
+  --countdown;
+  FNEXT();
 F_Jz:
   if (ia != 0) FNEXT();
   goto fastTaken;
@@ -546,6 +552,12 @@ F_LocalDec:
 F_LiAPushA:
   if (sp >= kStackSlots - 1) FEXIT();
   ia = fo->a;
+  ST(SLOT(++sp), ia);
+  FNEXT();
+F_LocalLdAPushA:
+  if (sp >= kStackSlots - 1) FEXIT();
+  ar = LOCAL_ADDRESS(fo->a);
+  ia = ar ? LD(ar) : 0;
   ST(SLOT(++sp), ia);
   FNEXT();
 F_PushALocalLdAPopB:
@@ -626,7 +638,9 @@ F_LiBDiv:
 #undef FAST_COMPARE_BRANCH
   // Push records: the left operand is loaded and pushed, the right one loaded into A and moved to B,
   // the left one popped back into A. The slot keeps the pushed value, as after a real push and pop;
-  // a right operand read through that very slot sees it. Only a full stack fails, before anything.
+  // a right operand read through that very slot sees it. Nothing writes the slot in between, so what
+  // the pop reads is the pushed value (a float rounded to single precision): it stays in the register
+  // rather than making a round trip through memory. Only a full stack fails, before anything.
 #define FAST_OPERAND_INT(kind, v, into)                                   \
   switch (kind) {                                                         \
     case kOperandConstant: into = (v); break;                             \
@@ -665,8 +679,7 @@ F_LiBDiv:
   if (sp >= kStackSlots - 1) FEXIT();              \
   FAST_OPERAND_INT(fo->left, fo->a, ia);           \
   ST(SLOT(sp + 1), ia);                            \
-  FAST_OPERAND_INT(fo->right, fo->c, ib);          \
-  ia = LD(SLOT(sp + 1))
+  FAST_OPERAND_INT(fo->right, fo->c, ib)
 #define FAST_PUSH_BINARY(p, id, s) \
   F_##p##id##s : {                 \
     FAST_PUSH_OPERANDS();          \
@@ -677,9 +690,9 @@ F_LiBDiv:
   F_##p##id##s : {                                     \
     if (sp >= kStackSlots - 1) FEXIT();                \
     FAST_OPERAND_FLOAT(fo->left, fo->a, fa);           \
+    fa = static_cast<float>(fa);                       \
     ST(SLOT(sp + 1), floatToBits(fa));                 \
     FAST_OPERAND_FLOAT(fo->right, fo->c, fb);          \
-    fa = bitsToFloat(LD(SLOT(sp + 1)));                \
     OP_BODY_##id;                                      \
     FNEXT();                                           \
   }

@@ -607,7 +607,8 @@ TEST(FastLoop, StackOverflowInsideFusedRecords) {
   for (const char* body : {" line 0 3 1\n lia 7\n pusha\n", " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n popb\n pusha\n",
                            " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n pusha\n lia 2\n atob\n popa\n add\n",
                            " line 0 3 1\n lfa 7\n pushfa\n local 1\n ldfa\n pushfa\n lfa 2\n fa2fb\n popfa\n fadd\n",
-                           " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n pusha\n glob 12\n lda\n elem\n drop 1\n lda\n"}) {
+                           " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n pusha\n glob 12\n lda\n elem\n drop 1\n lda\n",
+                           " line 0 3 1\n local 1\n lda\n pusha\n lia 2\n local 1\n sta\n"}) {
     for (bool trapped : {false, true}) {
       SCOPED_TRACE(std::string(body) + (trapped ? " trapped" : ""));
       const Outcome o = runBothWays(program(std::string(trapped ? trapOn : "") + " reserve 1\nloop:\n" + body +
@@ -727,6 +728,43 @@ TEST(FastLoop, UnusualOperandsAndTheStopFlag) {
   EXPECT_NE(fast.ip, 0u);
 }
 
+
+int frameSteps = 0;
+void countFrameSteps(Runtime&, ObjectHandle) { ++frameSteps; }
+
+// A line marker with the yield after it, over enough passes for the time slice's countdown to run out
+// several times, stopped part way by the budget, and with the stop flag set by a native routine just
+// before them.
+TEST(FastLoop, LineMarkersWithTheYieldAfterThem) {
+  const std::string loop =
+      "loop:\n line 0 2 1\n yield\n local 1\n lda\n pusha\n lia 1\n atob\n popa\n add\n local 1\n sta\n"
+      " line 0 3 1\n yield\n jmp test\n"  // yield, jmp: the jump's own record, not this one
+      "test:\n local 1\n lda\n pusha\n lia 2000\n atob\n popa\n lt\n jnz loop\n";
+  const std::string text = program(" reserve 1\n" + loop + " local 1\n lda\n glob 0\n sta\n end\n");
+  EXPECT_EQ(runBothWays(text).globals[0], 2000);
+  for (uint64_t budget : {5u, 333u, 1999u}) EXPECT_TRUE(runBothWays(text, budget).stopped);
+  // With a slice of no time every countdown that runs out ends the slice: the frame step runs.
+  const std::string only = program(
+      " reserve 1\nloop:\n line 0 2 1\n yield\n local 1\n lda\n inca\n local 1\n sta\n lib 2000\n lt\n"
+      " jnz loop\n end\n");
+  for (bool fastLoop : {false, true}) {
+    frameSteps = 0;
+    runWith(fastLoop, only, UINT64_MAX, [](ProgramHarness& h) {
+      h.rt().task.slice = 0;
+      h.rt().task.callback = countFrameSteps;
+    });
+    EXPECT_GT(frameSteps, 0) << (fastLoop ? "fast" : "plain");
+  }
+  const std::string stopping = withProbeClass(program(
+      " new probe\n glob 12\n sta\n reserve 1\n glob 12\n lda\n ncall 4\n line 0 7 1\n yield\n"
+      " lia 5\n glob 0\n sta\n end\n"));
+  const auto bind = [](ProgramHarness& h) { bindProbe(h, setStopFlag); };
+  const Outcome plain = runWith(false, stopping, UINT64_MAX, bind);
+  const Outcome fast = runWith(true, stopping, UINT64_MAX, bind);
+  expectSame(fast, plain);
+  EXPECT_TRUE(fast.stopped);
+  EXPECT_EQ(fast.globals[0], 0);
+}
 
 TEST(FastLoop, ComparesWithALiteral) {
   // strb, compare, sfreeb against a live text, the empty text (0) and a number that names no text
