@@ -679,6 +679,11 @@ TEST(FastLoop, StraightStretchesMatchThePlainLoop) {
       " local 1\n ldifa\n lfb 0.1\n fmul\n pushfa\n lfa 1e-8\n fa2fb\n popfa\n fadd\n pushfa\n local 3\n"
       " ldfa\n fa2fb\n popfa\n fadd\n local 3\n stfa\n f2ia\n glob 16\n sta\n local 1\n lda\n i2fa\n"
       " fsgn\n fnega\n fabs\n fdeca\n fincb\n fswap\n fb2fa\n lfb 4.0\n fdiv\n glob 20\n stfa\n",
+      // pushed floats that single precision cannot hold: an int variable past 2^24, a sum in FA
+      " lia 16777217\n glob 40\n sta\n glob 40\n ldifa\n pushfa\n lfa 0.5\n fa2fb\n popfa\n fadd\n glob 44\n stfa\n"
+      " local 1\n lda\n lib 33554433\n add\n local 4\n sta\n local 4\n ldifa\n pushfa\n local 4\n ldifa\n fa2fb\n"
+      " popfa\n fne\n glob 48\n ldb\n add\n sta\n local 4\n ldifa\n lfb 0.25\n fadd\n pushfa\n lfa 0.25\n fa2fb\n popfa\n"
+      " fadd\n glob 52\n stfa\n",
       // float compares and logical operations into globals
       " local 3\n ldfa\n pushfa\n lfa 2.5\n fa2fb\n popfa\n flt\n pusha\n local 1\n lda\n lib 20\n gt\n"
       " atob\n popa\n lor\n lnot\n boola\n glob 24\n sta\n",
@@ -686,7 +691,7 @@ TEST(FastLoop, StraightStretchesMatchThePlainLoop) {
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     const std::string text = program(
-        " line 0 1 1\n reserve 3\n lia 0\n local 1\n sta\n lia 9\n local 2\n sta\n lfa 0.5\n local 3\n stfa\n"
+        " line 0 1 1\n reserve 4\n lia 0\n local 1\n sta\n lia 9\n local 2\n sta\n lfa 0.5\n local 3\n stfa\n"
         "loop:\n line 0 2 1\n local 1\n lda\n pusha\n lia 40\n atob\n popa\n lt\n jz done\n line 0 3 1\n" +
         std::string(body) +
         " line 0 4 1\n yield\n local 1\n lda\n pusha\n lia 1\n atob\n popa\n add\n local 1\n sta\n jmp loop\n"
