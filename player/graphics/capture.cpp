@@ -96,12 +96,17 @@ bool writePng(const std::string& path, int32_t width, int32_t height, const std:
   chunk(png, "IDAT", packed);
   chunk(png, "IEND", {});
 
+  return writeCaptureFile(path, png);
+}
+
+bool writeCaptureFile(const std::string& path, std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   const std::string partial = path + ".part";
   {
     std::ofstream f(partial, std::ios::binary | std::ios::trunc);
-    if (!f.write(png.data(), static_cast<std::streamsize>(png.size()))) return false;
+    if (!f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
   }
-  std::error_code ec;
   std::filesystem::rename(partial, path, ec);
   if (ec) std::filesystem::remove(partial, ec);
   return !ec;

@@ -27,6 +27,10 @@ std::string captureFileName(int64_t frame);
 // Writes an 8-bit RGBA PNG, rows top first; the file appears whole (written beside, then renamed).
 bool writePng(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgba);
 
+// Writes a captured file so that it appears whole (written beside as PATH.part, then renamed); the
+// directory is made when missing.
+bool writeCaptureFile(const std::string& path, std::string_view bytes);
+
 // The frame loop's part, around the swap: the number the coming swap gives the frame, the capture of
 // the back buffer before it, and the close request after it.
 int64_t framesSwapped();

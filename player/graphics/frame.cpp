@@ -25,11 +25,6 @@ uint32_t gFpsFrames = 0;
 uint32_t gFpsSince = 0;
 bool gFpsStarted = false;
 
-void clearWithPaper(uint32_t paper) {
-  glClearColor((paper & 0xFF) / 255.0f, ((paper >> 8) & 0xFF) / 255.0f, ((paper >> 16) & 0xFF) / 255.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
-
 // Whatever an error left pushed on the model-view stack goes before a frame begins.
 void dropStrayMatrices() {
   glMatrixMode(GL_MODELVIEW);
@@ -38,7 +33,14 @@ void dropStrayMatrices() {
   for (; depth > 1; --depth) glPopMatrix();
 }
 
-void debugOverlay(Runtime& rt) {
+}  // namespace
+
+void clearWithPaper(uint32_t paper) {
+  glClearColor((paper & 0xFF) / 255.0f, ((paper >> 8) & 0xFF) / 255.0f, ((paper >> 16) & 0xFF) / 255.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void drawDebugOverlay(Runtime& rt) {
   const PointerState& p = rt.task.events.pointer;
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   resetClips();
@@ -68,7 +70,7 @@ void debugOverlay(Runtime& rt) {
   }
 }
 
-void measureFrameRate() {
+void countFrameRate() {
   const uint32_t now = platform::millisecondClock();
   if (!gFpsStarted) {
     gFpsStarted = true;
@@ -83,7 +85,29 @@ void measureFrameRate() {
   }
 }
 
-}  // namespace
+// Mouse-over tracking sends the object under the mouse its message; otherwise the object under the
+// mouse is only refreshed while the left button is held.
+void pickStep(Runtime& rt) {
+  auto pick = sceneHooks().pick;
+  if (!pick) return;
+  PointerState& p = rt.task.events.pointer;
+  if (p.mouseFeedback) {
+    pick(rt);
+    if (p.mouseOverEntity && rt.objects->valid(p.mouseOverEntity))
+      send(rt, 0, p.mouseOverEntity, kEventMouseOver, std::to_string(p.mouseOverNode));
+  } else if (p.buttonDown) {
+    pick(rt);
+  }
+}
+
+void sampleMouseForNextFrame(Runtime& rt) {
+  const platform::MouseSample m = platform::sampleMouse();
+  PointerState& p = rt.task.events.pointer;
+  p.mouseDesktopX = m.desktopX;
+  p.mouseDesktopY = m.desktopY;
+  p.mouseX = m.clientX;
+  p.mouseY = m.clientY;
+}
 
 int64_t flipCount() { return gFlips; }
 
@@ -164,40 +188,28 @@ void flipFrame(Runtime& rt, ObjectHandle app, AppState& s) {
   if (gl) {
     endFrame(rt, app, *live);
     glFlush();
-    if (auto pick = sceneHooks().pick) {
-      if (ev.pointer.mouseFeedback) {
-        pick(rt);
-        if (ev.pointer.mouseOverEntity && rt.objects->valid(ev.pointer.mouseOverEntity))
-          send(rt, 0, ev.pointer.mouseOverEntity, kEventMouseOver, std::to_string(ev.pointer.mouseOverNode));
-      } else if (ev.pointer.buttonDown) {
-        pick(rt);
-      }
-    }
+    pickStep(rt);
   }
   // Window messages; the quit message raises the quit flag instead of being dispatched.
   platform::pumpEvents(rt);
   if (ev.quitPosted) rt.stopFlag = true;
   if (gl && screenOpen()) {
     if (auto tooltip = sceneHooks().tooltip) tooltip(rt);
-    if (rt.debugMode) debugOverlay(rt);
+    if (rt.debugMode) drawDebugOverlay(rt);
     const ScreenRecord& scr = screenRecord();
     beforeSwap(scr.screenWidth, scr.screenHeight);
     platform::swapScreenWindow();
     afterSwap();
   }
   ++gFlips;
-  measureFrameRate();
+  countFrameRate();
   if (rt.stopFlag) return;
   live = appState(rt, app);
   if (!live) return;
   if (screenOpen()) clearWithPaper(live->paper);
   plasmaCycle().advance();
   if (screenOpen()) {
-    const platform::MouseSample m = platform::sampleMouse();
-    ev.pointer.mouseDesktopX = m.desktopX;
-    ev.pointer.mouseDesktopY = m.desktopY;
-    ev.pointer.mouseX = m.clientX;
-    ev.pointer.mouseY = m.clientY;
+    sampleMouseForNextFrame(rt);
     beginFrame(rt, app, *live);
   }
 }

@@ -20,6 +20,13 @@ void endFrame(Runtime& rt, ObjectHandle app, AppState& s);
 void reset2dState();
 void flipFrame(Runtime& rt, ObjectHandle app, AppState& s);
 
+// Steps every program class's frame runs (the console's frame step as well as flip).
+void clearWithPaper(uint32_t paper);  // colour, depth and stencil; the paper's alpha is not used
+void pickStep(Runtime& rt);
+void drawDebugOverlay(Runtime& rt);
+void countFrameRate();  // counts a swapped frame for the frames-per-second figure
+void sampleMouseForNextFrame(Runtime& rt);
+
 // Frames counted by flip since the program started (with or without a screen).
 int64_t flipCount();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/builtin_classes.h"
 #include "core/native.h"
 #include "core/object_store.h"
 #include "core/pending_error.h"
@@ -11,6 +12,7 @@
 #include "graphics/gl.h"
 #include "graphics/primitives.h"
 #include "graphics/screen.h"
+#include "graphics/shape_sprite.h"
 #include "graphics/texture.h"
 
 namespace vespra {
@@ -347,5 +349,19 @@ const NativeBindings kBindings{
 };
 
 }  // namespace
+
+ObjectHandle makeSprite(Runtime& rt, ObjectHandle texture) {
+  const ObjectHandle h = rt.objects->create(kClassSprite);
+  ObjectRecord* r = h ? rt.objects->find(h) : nullptr;
+  if (!r) {
+    rt.error.raise(kErrOutOfMemory);
+    return 0;
+  }
+  auto s = std::make_unique<SpriteState>();
+  holdTexture(rt, *s, texture);
+  sizeOfTexture(rt, s->texture, &s->width, &s->height);
+  r->native = std::move(s);
+  return h;
+}
 
 }  // namespace vespra

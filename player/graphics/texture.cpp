@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/builtin_classes.h"
 #include "core/native.h"
 #include "core/object_store.h"
 #include "core/pending_error.h"
@@ -130,6 +131,31 @@ int32_t constructBlank(NativeCall& c) {
   t->turtleY = static_cast<float>(t->height()) / 2.0f;
   return 0;
 }
+
+}  // namespace
+
+ObjectHandle makeBlankTexture(Runtime& rt, int32_t width, int32_t height) {
+  if (!validSide(width) || !validSide(height)) {
+    rt.error.raise(kErrIllegalQuantity);
+    return 0;
+  }
+  const ObjectHandle h = rt.objects->create(kClassTexture);
+  ObjectRecord* r = h ? rt.objects->find(h) : nullptr;
+  if (!r) {
+    rt.error.raise(kErrOutOfMemory);
+    return 0;
+  }
+  auto t = std::make_unique<TextureState>();
+  adopt(rt, *t, blankImage(width, height), kFilterNearest, 0);
+  t->sourceWidth = width;
+  t->sourceHeight = height;
+  t->turtleX = static_cast<float>(width) / 2.0f;
+  t->turtleY = static_cast<float>(height) / 2.0f;
+  r->native = std::move(t);
+  return h;
+}
+
+namespace {
 
 // Loads into a new image first, so a failure leaves an existing texture as it was.
 int32_t loadInto(NativeCall& c, TextureState& t, std::string_view path, const ImageFit& fit, int32_t filter) {

@@ -46,6 +46,10 @@ struct TextureState : NativeState {
 // The state of a texture object (or of a script class derived from texture); null otherwise.
 TextureState* textureState(Runtime& rt, ObjectHandle texture);
 
+// A new blank (transparent black) texture object of width x height with nearest filtering, its GL image
+// uploaded when a context can be had; 0 (with the error raised) when it cannot be made.
+ObjectHandle makeBlankTexture(Runtime& rt, int32_t width, int32_t height);
+
 // Every operation that changes the buffer calls this.
 inline void markDirty(TextureState& t) { t.dirty = true; }
 // Replaces level 0 of the GL image from the buffer and clears dirty.

@@ -157,6 +157,36 @@ void setSwapInterval(int32_t interval) {
 
 void* glEntryPoint(const char* name) { return SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GL_GetProcAddress(name) : nullptr; }
 
+bool screenWindowGeometry(WindowGeometry* out) {
+  if (!screen.window) return false;
+  WindowGeometry g;
+  SDL_GetWindowPosition(screen.window, &g.clientX, &g.clientY);
+  SDL_GetWindowSize(screen.window, &g.clientWidth, &g.clientHeight);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(screen.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  g.outerX = g.clientX - left;
+  g.outerY = g.clientY - top;
+  g.outerWidth = g.clientWidth + left + right;
+  g.outerHeight = g.clientHeight + top + bottom;
+  *out = g;
+  return true;
+}
+
+bool placeScreenWindow(int32_t clientX, int32_t clientY, int32_t width, int32_t height) {
+  if (!screen.window || width < 1 || height < 1 || width > 16384 || height > 16384) return false;
+  SDL_SetWindowSize(screen.window, width, height);
+  SDL_SetWindowPosition(screen.window, clientX, clientY);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(screen.window, &w, &h);
+  return w == width && h == height;
+}
+
+void setScreenWindowTitle(std::string_view title) {
+  if (!screen.window) return;
+  const std::string text(title.substr(0, 255));
+  SDL_SetWindowTitle(screen.window, text.c_str());
+}
+
 void queueScreenCloseRequest() {
   if (!screen.window) return;
   SDL_Event e{};

@@ -56,6 +56,17 @@ void setSwapInterval(int32_t interval);
 // An entry point of the current GL driver; null when it has none.
 void* glEntryPoint(const char* name);
 
+// Where the screen window is: its client area (position on the desktop and size) and its outer
+// rectangle with the frame the window manager adds (the same as the client area when there is none).
+struct WindowGeometry {
+  int32_t clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
+  int32_t outerX = 0, outerY = 0, outerWidth = 0, outerHeight = 0;
+};
+bool screenWindowGeometry(WindowGeometry* out);  // false when no screen is open
+// Gives the client area this position and size; false when no screen is open or the size is refused.
+bool placeScreenWindow(int32_t clientX, int32_t clientY, int32_t width, int32_t height);
+void setScreenWindowTitle(std::string_view title);  // at most 255 bytes are used
+
 // Queues a close request for the screen window, as the title bar's close button would.
 void queueScreenCloseRequest();
 

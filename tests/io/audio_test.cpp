@@ -346,7 +346,7 @@ TEST(AudioPlayer, TheAudioLibrariesKeepStandardErrorClean) {
   const std::string damaged = dir.file("damaged.mid");
   std::ofstream(damaged, std::ios::binary) << std::string("MThd\0\0\0\6\0\1\0\2\1\xe0MTrk\0\0\0\xffjunk", 26);
   const std::string source =
-      ".globals 16\n.code\n"
+      ".kind app\n.globals 16\n.code\n"  // a program without a window
       " stra \"" + wav + "\"\n pusha\n new audio\n sncall audio, constructor(string)\n drop 1\n glob 0\n ostore\n"
       " glob 0\n lda\n sncall audio, play()\n"
       " stra \"" + mid + "\"\n pusha\n new audio\n sncall audio, constructor(string)\n drop 1\n glob 4\n ostore\n"

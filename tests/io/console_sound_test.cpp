@@ -20,6 +20,7 @@
 #include "platform/speech.h"
 #include "program_harness.h"
 #include "assembler.h"
+#include "xvfb_display.h"
 
 namespace vespra {
 // Tones print as {hz,ms} in failure messages.
@@ -435,6 +436,8 @@ TEST_F(ConsoleSoundTest, SayWaitsUntilTheTextHasBeenSpoken) {
 // The real player on this machine (no sound card: the silent device) writes nothing of the sound
 // libraries' to standard error, with speech or without a synthesiser to speak.
 TEST(ConsoleSoundPlayer, StandardErrorStaysClean) {
+  using testing::XvfbDisplay;
+  ASSERT_TRUE(XvfbDisplay::ensure()) << XvfbDisplay::error();  // a console program opens its window
   const fs::path player = fs::read_symlink("/proc/self/exe").parent_path() / "VespraPlayer";
   if (!fs::exists(player)) GTEST_SKIP() << "VespraPlayer is not built";
   ScratchDir dir;

@@ -1,0 +1,25 @@
+// Running the real player (or a tool) as its own process in tests, and reading back what it wrote.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vespra::testing {
+
+struct Finished {
+  bool exited = false;  // ended by itself within the time allowed
+  int code = -1;
+};
+
+// Runs a program with extra environment entries (an entry "-NAME" removes NAME); kills it after
+// `seconds`. Standard error goes to errPath when one is given.
+Finished runProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int seconds = 60,
+                    const std::string& errPath = {});
+
+std::vector<uint8_t> readAll(const std::filesystem::path& p);
+
+// The RGBA bytes of an image file, decoded by ImageMagick (empty when it cannot be read).
+std::vector<uint8_t> rgbaOf(const std::filesystem::path& image, const std::filesystem::path& scratch);
+
+}  // namespace vespra::testing
