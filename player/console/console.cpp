@@ -118,9 +118,10 @@ void renderConsole(Runtime& rt, ObjectHandle console) {
 bool gInFrame = false;
 uint32_t gFrameStart = 0;  // 0.1 ms clock
 
-// A latent call asks for a frame each time it is tried again: frames are at least a slice apart, so a
-// program that waits does not spin.
+// A latent call asks for a frame each time it is tried again: frames on a screen are at least a slice
+// apart, so a program that waits does not spin. Without a screen nothing is drawn and nothing waits.
 void paceFrames(Runtime& rt) {
+  if (!screenOpen()) return;
   const uint32_t since = platform::tenthMsClock() - gFrameStart;
   if (since < rt.task.slice) std::this_thread::sleep_for(std::chrono::microseconds(100 * (rt.task.slice - since)));
   gFrameStart = platform::tenthMsClock();

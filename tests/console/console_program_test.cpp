@@ -11,6 +11,8 @@
 #include "console/textmap.h"
 #include "console_script.h"
 #include "core/interpreter.h"
+#include "core/messages.h"
+#include "core/native.h"
 #include "core/runtime.h"
 #include "graphics/screen.h"
 #include "platform/gl_window.h"
@@ -206,6 +208,29 @@ TEST_F(ConsoleProgramTest, KeysClicksAndTheWheelBecomeEvents) {
   EXPECT_EQ(h.global(12), 124) << "one notch away from the user: 128 - 4";
   EXPECT_EQ(h.global(16), 132) << "one notch toward the user: 128 + 4";
   EXPECT_EQ(h.global(20), 'b') << "the click queued ahead of the key is skipped";
+}
+
+// The wheel message carries the steps as a signed 16-bit count: only the low 16 bits of the number
+// count, so no larger value can pass for the other sign.
+TEST_F(ConsoleProgramTest, WheelStepsAreReadAsASigned16BitCount) {
+  start("");
+  const struct {
+    const char* body;
+    int32_t data;
+  } cases[] = {{"4", 124}, {"-4", 132}, {"65532", 132}, {"-65532", 124}, {"131076", 124}, {"0", 128}};
+  static const NativeHandler getevent = NativeBindings::find("%console", "int:getevent()");
+  ASSERT_NE(getevent, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    h.rt().stopFlag = false;  // the program has ended: its queue is served again
+    send(h.rt(), 0, h.program(), kEventWheel, c.body);
+    dispatchMessageQueue(h.rt());
+    int32_t ia = 0;
+    double fa = 0;
+    NativeCall call{h.rt(), h.program(), h.rt().task.stack, 0, &ia, &fa};
+    getevent(call);
+    EXPECT_EQ(ia, 7 << 16 | c.data);
+  }
 }
 
 // Timers: a period below 100 ms is raised to 100; adding a timer number again replaces its timer;

@@ -152,7 +152,7 @@ TEST_F(BuildRunTest, AssemblySourcesAreBuiltWithVsxasmAndRunForReal) {
     fs::create_symlink(fs::path(BIN_DIR) / tool, root / "studio" / tool);
   const QString source = work("ran.vsa");
   ASSERT_NE(openSource(source,
-                       ".kind console\n.name \"Ran\"\n.source \"ran.vss\"\n.globals 4\n.code\nmain:\n"
+                       ".kind app\n.name \"Ran\"\n.source \"ran.vss\"\n.globals 4\n.code\nmain:\n"
                        "  line 0, 1, 1\n  stra \"ran\"\n  pusha\n  stra \"ran.txt\"\n  pusha\n  prog\n"
                        "  sncall %process, \"writeentirefile(string,string)\"\n  drop 2\n  end\n"),
             nullptr);
