@@ -231,6 +231,7 @@ int32_t textmodeCharset(NativeCall& c) {
 
 void enterBitmapMode(NativeCall& c, ConsoleState& s, int32_t w, int32_t h, int32_t ww, int32_t wh) {
   c.rt.error.clear();
+  if (!screenOpen()) return c.raise(kErrDenied);  // no window to size: nothing worth making
   ObjectHandle texture = makeBlankTexture(c.rt, w, h);
   ObjectHandle sprite = texture ? makeSprite(c.rt, texture) : 0;
   TextureState* t = texture ? textureState(c.rt, texture) : nullptr;

@@ -2,6 +2,8 @@
 // modes and what their methods reach, the event queue fed by real X events from xdotool, line input,
 // timers and sleeping), and as the real player with the headless capture (the text screen beside each
 // captured picture, bitmap and multiscreen pictures, closing the window while the program waits).
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,14 +51,29 @@ std::string consoleCall(std::string_view sig, const std::vector<std::string>& ar
   return out;
 }
 
-// Once the window titled `title` exists: focuses it, puts the pointer in it and runs the shell
-// commands `then` (xdotool calls and sleeps), in the background.
-std::thread user(const std::string& title, const std::string& then) {
-  return std::thread([=] {
-    std::system(("xdotool search --sync --name '^" + title + "$' windowfocus --sync mousemove --window %1 40 40 "
-                 ">/dev/null 2>&1; " + then + " >/dev/null 2>&1").c_str());
-  });
-}
+// A user at the keyboard: once the window titled `title` exists, focuses it, puts the pointer in it
+// and runs the shell commands `then` (xdotool calls and sleeps), in the background. Should the
+// program still run 20 s after that (an event went astray), the window is closed, as a user would,
+// so the test fails instead of hanging.
+class User {
+ public:
+  User(const std::string& title, const std::string& then)
+      : thread_([this, title, then] {
+          std::system(("xdotool search --sync --name '^" + title + "$' windowfocus --sync mousemove --window %1 40 40 "
+                       ">/dev/null 2>&1; " + then + " >/dev/null 2>&1").c_str());
+          for (int i = 0; i < 200 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          if (!done_) platform::queueScreenCloseRequest();
+        }) {}
+  ~User() { join(); }
+  void join() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 class ConsoleProgramTest : public ConsoleTest {
  protected:
@@ -176,8 +193,10 @@ TEST_F(ConsoleProgramTest, ResizingAndMovingKeepTheWindowWhereTheProgramSaysAndR
 
 // A line typed with xdotool into the window while input() waits.
 TEST_F(ConsoleProgramTest, InputReadsATypedLineAndLeavesNoKeysQueued) {
-  std::thread typist = user("typing test", "xdotool type --delay 30 'hi there'; xdotool key Return");
-  start(consoleCall(":print(string)", {"\"Name? \""}) + consoleCall("string:input()") + keep(0) +
+  User typist("typing ready", "xdotool type --delay 30 'hi there'; xdotool key Return");
+  // The new title reaches the window system at the first frame, when input() already waits.
+  start(consoleCall(":renameconsole(string)", {"\"typing ready\""}) + consoleCall(":print(string)", {"\"Name? \""}) +
+            consoleCall("string:input()") + keep(0) +
             consoleCall("int:getevent()") + keep(4),
         "typing test");
   typist.join();
@@ -191,10 +210,14 @@ TEST_F(ConsoleProgramTest, InputReadsATypedLineAndLeavesNoKeysQueued) {
 // waitkey forgets the keys pressed before it and swallows mouse events while it waits; waitevent
 // then sees the wheel with its steps, and getkey skips the mouse events queued ahead of a key.
 TEST_F(ConsoleProgramTest, KeysClicksAndTheWheelBecomeEvents) {
-  std::thread events = user("events test",
-                            "xdotool key q; sleep 2; xdotool click 1; sleep 0.3; xdotool key x; sleep 0.5; "
-                            "xdotool click 4; sleep 0.2; xdotool click 5; sleep 0.5; xdotool click 1; xdotool key b");
-  start(consoleCall(":sleep(int)", {"1500"}) + consoleCall("int:waitkey()") + keep(0) + consoleCall("int:getevent()") +
+  User events("events ready",
+              "xdotool key q; xdotool key w; sleep 3; xdotool click 1; sleep 0.3; xdotool key x; "
+              "sleep 0.5; xdotool click 4; sleep 0.2; xdotool click 5; sleep 0.5; xdotool click 1; "
+              "xdotool key b");
+  // The program retitles its window once it runs; the keys pressed then come during its sleep, before
+  // waitkey starts.
+  start(consoleCall(":renameconsole(string)", {"\"events ready\""}) + consoleCall(":sleep(int)", {"2000"}) +
+            consoleCall("int:waitkey()") + keep(0) + consoleCall("int:getevent()") +
             keep(4) + "wheel:\n" + consoleCall("int:waitevent()") + keep(8) + consoleCall("int:geteventtype(int)", {"g8"}) +
             " lib 7\n eq\n jz wheel\n" + consoleCall("int:geteventdata(int)", {"g8"}) + keep(12) + "wheel2:\n" +
             consoleCall("int:waitevent()") + keep(8) + consoleCall("int:geteventtype(int)", {"g8"}) +
@@ -203,7 +226,7 @@ TEST_F(ConsoleProgramTest, KeysClicksAndTheWheelBecomeEvents) {
         "events test");
   events.join();
   ASSERT_TRUE(h.boxes().empty()) << box();
-  EXPECT_EQ(h.global(0), 'x') << "the q pressed before waitkey does not count";
+  EXPECT_EQ(h.global(0), 'x') << "the q and w pressed before waitkey do not count";
   EXPECT_EQ(h.global(4), 0) << "nothing left after the key";
   EXPECT_EQ(h.global(12), 124) << "one notch away from the user: 128 - 4";
   EXPECT_EQ(h.global(16), 132) << "one notch toward the user: 128 + 4";
@@ -245,9 +268,10 @@ TEST_F(ConsoleProgramTest, TimersRepeatAtTheirPeriodAndCanBeReplacedAndRemoved) 
   ASSERT_TRUE(h.boxes().empty()) << box();
   EXPECT_EQ(h.global(0), 8 << 16 | 3);
   EXPECT_EQ(h.global(8), 8 << 16 | 3);
-  EXPECT_GE(h.global(12) - h.global(4), 95) << "clamped to 100 ms";
+  // Events are seen a frame step (13 ms) late or early: 100 ms apart, give or take one.
+  EXPECT_GE(h.global(12) - h.global(4), 80) << "clamped to 100 ms";
   EXPECT_EQ(h.global(20), 8 << 16 | 3);
-  EXPECT_GE(h.global(24) - h.global(16), 495) << "the replaced timer runs at 500 ms";
+  EXPECT_GE(h.global(24) - h.global(16), 480) << "the replaced timer runs at 500 ms";
   EXPECT_EQ(h.global(28), 0) << "a removed timer sends nothing";
 }
 
