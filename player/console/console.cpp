@@ -61,18 +61,18 @@ bool resizeConsoleWindow(Runtime& rt, int32_t width, int32_t height) {
   return true;
 }
 
-namespace {
-
-constexpr const char* kDefaultTitle = "Vespra Player";
-
-bool isA(Runtime& rt, ObjectHandle h, ClassId cls) { return rt.classes->isA(rt.objects->classOf(h), cls); }
-
-void centre(Runtime& rt, ObjectHandle entity) {
+void centreInWindow(Runtime& rt, ObjectHandle entity) {
   if (ObjectRecord* r = rt.objects->find(entity)) {
     r->entity.posX = static_cast<float>(screenRecord().screenWidth / 2);
     r->entity.posY = static_cast<float>(screenRecord().screenHeight / 2);
   }
 }
+
+namespace {
+
+constexpr const char* kDefaultTitle = "Vespra Player";
+
+bool isA(Runtime& rt, ObjectHandle h, ClassId cls) { return rt.classes->isA(rt.objects->classOf(h), cls); }
 
 void release(Runtime& rt, ObjectHandle& h) {
   const ObjectHandle old = h;
@@ -214,7 +214,7 @@ void enterTextMode(NativeCall& c, ConsoleState& s, ObjectHandle charset, int32_t
   c.rt.objects->setParent(map, c.self);
   release(c.rt, s.textMap);
   s.textMap = map;
-  centre(c.rt, map);
+  centreInWindow(c.rt, map);
   c.rt.focusObject = map;
   s.mode = kTextMode;
 }
@@ -251,7 +251,7 @@ void enterBitmapMode(NativeCall& c, ConsoleState& s, int32_t w, int32_t h, int32
   s.canvasTexture = texture;
   s.canvasSprite = sprite;
   s.bufferMode = kSingleBuffer;
-  centre(c.rt, sprite);
+  centreInWindow(c.rt, sprite);
   if (ObjectRecord* r = c.rt.objects->find(sprite)) {
     r->entity.scaleX = static_cast<float>(ww) / static_cast<float>(w);
     r->entity.scaleY = static_cast<float>(wh) / static_cast<float>(h);
@@ -334,8 +334,8 @@ int32_t resizeconsole(NativeCall& c) {
   ConsoleState* s = consoleOf(c);
   if (!s) return 0;
   if (!resizeConsoleWindow(c.rt, c.intArg(1), c.intArg(2))) return c.raise(kErrDenied), 0;
-  if (s->mode == kTextMode) centre(c.rt, s->textMap);
-  if (s->mode == kBitmapMode) centre(c.rt, s->canvasSprite);
+  if (s->mode == kTextMode) centreInWindow(c.rt, s->textMap);
+  if (s->mode == kBitmapMode) centreInWindow(c.rt, s->canvasSprite);
   return 0;
 }
 

@@ -121,10 +121,7 @@ int32_t setcharset(NativeCall& c) {
   const TextmapState* t = textmapState(c.rt, receiver);
   const CharsetState* cs = t ? charsetState(c.rt, t->charset) : nullptr;
   if (!cs || !resizeConsoleWindow(c.rt, t->columns * cs->drawWidth, t->rows * cs->drawHeight)) c.raise(kErrDenied);
-  else if (ObjectRecord* r = c.rt.objects->find(receiver)) {
-    r->entity.posX = static_cast<float>(screenRecord().screenWidth / 2);
-    r->entity.posY = static_cast<float>(screenRecord().screenHeight / 2);
-  }
+  else centreInWindow(c.rt, receiver);
   return 0;
 }
 

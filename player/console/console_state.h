@@ -66,5 +66,7 @@ ConsoleState* consoleOf(NativeCall& c);
 // Resizes the window's client area keeping its centre, and records the size the frame uses; false
 // (nothing changed) when no window is open or the window system refused.
 bool resizeConsoleWindow(Runtime& rt, int32_t width, int32_t height);
+// Puts an entity (the text map, the canvas sprite) in the middle of the window.
+void centreInWindow(Runtime& rt, ObjectHandle entity);
 
 }  // namespace vespra

@@ -37,15 +37,7 @@ bool latent(std::string_view sig) {
 // One call of a %console method on the program, arguments pushed last first ("g8": the handle in
 // global word 8).
 std::string consoleCall(std::string_view sig, const std::vector<std::string>& args = {}) {
-  std::string out;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) {
-    if (it->front() == 'g')
-      out += " glob " + it->substr(1) + "\n lda\n pusha\n";
-    else if (it->front() == '"')
-      out += " stra " + *it + "\n pusha\n";
-    else
-      out += " lia " + *it + "\n pusha\n";
-  }
+  std::string out = pushArgs(args);
   out += std::string(" prog\n ") + (latent(sig) ? "slcall" : "sncall") + " %console, \"" + std::string(sig) + "\"\n";
   if (!args.empty()) out += " drop " + std::to_string(args.size()) + "\n";
   return out;
@@ -277,19 +269,8 @@ TEST_F(ConsoleProgramTest, TimersRepeatAtTheirPeriodAndCanBeReplacedAndRemoved) 
 
 // ---- as the real player, with the headless capture ----
 
-class ConsolePlayer : public ::testing::Test {
+class ConsolePlayer : public PlayerProcessTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(XvfbDisplay::ensure()) << XvfbDisplay::error();
-    dir = fs::temp_directory_path() / ("vespra-console-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    player = fs::read_symlink("/proc/self/exe").parent_path() / "VespraPlayer";
-    if (!fs::exists(player)) GTEST_SKIP() << "VespraPlayer is not built";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Assembles a console program, runs it capturing `frames` and ending after frame `exitAfter`.
   Finished run(const std::string& body, const std::string& frames, int exitAfter) {
     std::vector<uint8_t> bytes;
@@ -316,7 +297,6 @@ class ConsolePlayer : public ::testing::Test {
     return static_cast<uint32_t>(rgba[i]) << 16 | static_cast<uint32_t>(rgba[i + 1]) << 8 | rgba[i + 2];
   }
 
-  fs::path dir, player;
 };
 
 // Printing wraps at the right edge and scrolls at the bottom; the text file of a captured frame holds

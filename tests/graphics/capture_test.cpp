@@ -25,19 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Capture : public ::testing::Test {
+class Capture : public PlayerProcessTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(XvfbDisplay::ensure()) << XvfbDisplay::error();
-    dir = fs::temp_directory_path() / ("vespra-capture-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    player = fs::read_symlink("/proc/self/exe").parent_path() / "VespraPlayer";
-    if (!fs::exists(player)) GTEST_SKIP() << "VespraPlayer is not built";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   fs::path program(const std::string& name, const std::string& body) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -57,7 +46,6 @@ class Capture : public ::testing::Test {
     return rgbaOf(reference, dir);
   }
 
-  fs::path dir, player;
 };
 
 // A red rectangle on black, frame after frame, until the window is closed.

@@ -18,31 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Pushes the arguments (last first): "g8" the handle in global word 8, a quoted string, a float
-// (with '.') or a whole number.
-std::string push(const std::vector<std::string>& args) {
-  std::string out;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) {
-    if (it->front() == 'g')
-      out += " glob " + it->substr(1) + "\n lda\n pusha\n";
-    else if (it->front() == '"')
-      out += " stra " + *it + "\n pusha\n";
-    else if (it->find('.') != std::string::npos)
-      out += " lfa " + *it + "\n pushfa\n";
-    else
-      out += " lia " + *it + "\n pusha\n";
-  }
-  return out;
-}
 std::string drop(size_t n) { return n ? " drop " + std::to_string(n) + "\n" : ""; }
-// A method of class cls called on the object in global word g.
-std::string on(int g, std::string_view cls, std::string_view sig, const std::vector<std::string>& args = {}) {
-  return push(args) + " glob " + std::to_string(g) + "\n lda\n sncall " + std::string(cls) + ", \"" +
-         std::string(sig) + "\"\n" + drop(args.size());
-}
 // A method of the program.
 std::string app(std::string_view sig, const std::vector<std::string>& args = {}) {
-  return push(args) + " prog\n sncall %app, \"" + std::string(sig) + "\"\n" + drop(args.size());
+  return pushArgs(args) + " prog\n sncall %app, \"" + std::string(sig) + "\"\n" + drop(args.size());
 }
 std::string make(int g, std::string_view cls) {
   return " new " + std::string(cls) + "\n adopt\n glob " + std::to_string(g) + "\n ostore\n";

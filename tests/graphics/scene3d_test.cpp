@@ -14,24 +14,6 @@
 namespace vespra::testing {
 namespace {
 
-// A call of a method of class `cls` on the object in global word `g`; arguments pushed last first
-// ("g8" pushes the handle in global word 8, a '.' makes a float, '"' a string).
-std::string on(int g, std::string_view cls, std::string_view sig, const std::vector<std::string>& args = {}) {
-  std::string out;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) {
-    if (it->front() == 'g')
-      out += " glob " + it->substr(1) + "\n lda\n pusha\n";
-    else if (it->front() == '"')
-      out += " stra " + *it + "\n pusha\n";
-    else if (it->find('.') != std::string::npos)
-      out += " lfa " + *it + "\n pushfa\n";
-    else
-      out += " lia " + *it + "\n pusha\n";
-  }
-  out += " glob " + std::to_string(g) + "\n lda\n sncall " + std::string(cls) + ", \"" + std::string(sig) + "\"\n";
-  if (!args.empty()) out += " drop " + std::to_string(args.size()) + "\n";
-  return out;
-}
 std::string make(int g, std::string_view cls) {
   return " new " + std::string(cls) + "\n adopt\n glob " + std::to_string(g) + "\n ostore\n";
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 
+#include "xvfb_display.h"
+
 extern char** environ;
 
 namespace vespra::testing {
@@ -68,5 +70,17 @@ std::vector<uint8_t> rgbaOf(const fs::path& image, const fs::path& scratch) {
   if (!f.exited || f.code != 0) return {};
   return readAll(raw);
 }
+
+void PlayerProcessTest::SetUp() {
+  ASSERT_TRUE(XvfbDisplay::ensure()) << XvfbDisplay::error();
+  dir = fs::temp_directory_path() / ("vespra-player-" + std::to_string(getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  player = fs::read_symlink("/proc/self/exe").parent_path() / "VespraPlayer";
+  if (!fs::exists(player)) GTEST_SKIP() << "VespraPlayer is not built";
+}
+
+void PlayerProcessTest::TearDown() { fs::remove_all(dir); }
 
 }  // namespace vespra::testing

@@ -1,5 +1,7 @@
 // Running the real player (or a tool) as its own process in tests, and reading back what it wrote.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,5 +23,15 @@ std::vector<uint8_t> readAll(const std::filesystem::path& p);
 
 // The RGBA bytes of an image file, decoded by ImageMagick (empty when it cannot be read).
 std::vector<uint8_t> rgbaOf(const std::filesystem::path& image, const std::filesystem::path& scratch);
+
+// Tests of the real player under the test's Xvfb: a scratch directory of their own (removed after the
+// test) and the player built beside the test program (skipped when it is not built).
+class PlayerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::filesystem::path dir, player;
+};
 
 }  // namespace vespra::testing

@@ -7,6 +7,28 @@
 
 namespace vespra::testing {
 
+std::string pushArgs(const std::vector<std::string>& args) {
+  std::string out;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) {
+    if (it->front() == 'g')
+      out += " glob " + it->substr(1) + "\n lda\n pusha\n";
+    else if (it->front() == '"')
+      out += " stra " + *it + "\n pusha\n";
+    else if (it->find('.') != std::string::npos)
+      out += " lfa " + *it + "\n pushfa\n";
+    else
+      out += " lia " + *it + "\n pusha\n";
+  }
+  return out;
+}
+
+std::string on(int g, std::string_view cls, std::string_view sig, const std::vector<std::string>& args) {
+  std::string out = pushArgs(args);
+  out += " glob " + std::to_string(g) + "\n lda\n sncall " + std::string(cls) + ", \"" + std::string(sig) + "\"\n";
+  if (!args.empty()) out += " drop " + std::to_string(args.size()) + "\n";
+  return out;
+}
+
 std::string appCall(std::string_view signature, const std::vector<std::string>& args) {
   std::string out;
   for (auto it = args.rbegin(); it != args.rend(); ++it) {

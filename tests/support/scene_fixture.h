@@ -24,6 +24,12 @@ namespace vespra::testing {
 // the method statically and drops them; the result is left in IA (FA for float results). An argument
 // is a whole number, a number with '.' or 'e' (float), or a quoted string.
 std::string appCall(std::string_view signature, const std::vector<std::string>& args = {});
+// Pushes arguments last first: "g8" the handle in global word 8, a quoted string, a number with '.'
+// (float) or a whole number.
+std::string pushArgs(const std::vector<std::string>& args);
+// A call of a method of class `cls` on the object in global word `g`, arguments as pushArgs takes
+// them; the result stays in IA (FA for floats).
+std::string on(int g, std::string_view cls, std::string_view sig, const std::vector<std::string>& args = {});
 
 class SceneTest : public ::testing::Test {
  protected:
