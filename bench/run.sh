@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times each interpreter kernel against the same algorithm in Lua 5.4 and in LuaJIT with its JIT off
 # (`luajit -joff`, the interpreter alone) and prints the ratios (Vespra time / Lua time: below 1 is
-# faster). Each side runs RUNS times (default 5); the median processor time counts, so that other
-# work on the machine skews the figures less (it still does: compare ratios, not single runs).
+# faster). Each side runs RUNS times (default 5), taking turns; the median processor time counts (the
+# best one with STAT=min), so that other work on the machine skews the figures less (it still does:
+# compare ratios, not single runs).
 #
 # A kernel `name_b` is the algorithm of `name` shaped as a different compiler emits it; both compare
 # against bench/lua/name.lua (bench/luajit/name.lua where LuaJIT needs its own form: no bit operators).
@@ -27,6 +28,13 @@ if [ -z "$lua" ]; then
 fi
 luajit=$(command -v luajit || true)
 
+# STAT=min takes the best run instead of the median (steadier where the machine's speed shifts
+# between levels while the runs go on).
+if [ "${STAT:-median}" = min ]; then
+  pick() { sort -g | head -1; }
+else
+  pick() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+fi
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
@@ -45,14 +53,19 @@ printf "%-16s %10s %10s %10s %9s %9s\n" kernel "vespra(s)" "lua5.4(s)" "luajit(s
 ratios=()
 for k in "${kernels[@]}"; do
   algorithm=${k%_b}
-  v=$(for _ in $(seq "$runs"); do "$build/bin/vsa_bench" "bench/programs/$k.vsa" 2>/dev/null; done | median)
-  l=$(for _ in $(seq "$runs"); do "$lua" bench/lua/timed.lua "bench/lua/$algorithm.lua" 2>/dev/null; done | median)
+  jit_file="bench/luajit/$algorithm.lua"
+  [ -f "$jit_file" ] || jit_file="bench/lua/$algorithm.lua"
+  # The three take turns, so that a change in the machine's speed meets each of them alike.
+  vs=() ls=() js=()
+  for _ in $(seq "$runs"); do
+    vs+=("$("$build/bin/vsa_bench" "bench/programs/$k.vsa" 2>/dev/null)")
+    ls+=("$("$lua" bench/lua/timed.lua "bench/lua/$algorithm.lua" 2>/dev/null)")
+    [ -z "$luajit" ] || js+=("$("$luajit" -joff bench/lua/timed.lua "$jit_file" 2>/dev/null)")
+  done
+  v=$(printf "%s\n" "${vs[@]}" | pick)
+  l=$(printf "%s\n" "${ls[@]}" | pick)
   j=0
-  if [ -n "$luajit" ]; then
-    jit_file="bench/luajit/$algorithm.lua"
-    [ -f "$jit_file" ] || jit_file="bench/lua/$algorithm.lua"
-    j=$(for _ in $(seq "$runs"); do "$luajit" -joff bench/lua/timed.lua "$jit_file" 2>/dev/null; done | median)
-  fi
+  [ -z "$luajit" ] || j=$(printf "%s\n" "${js[@]}" | pick)
   r=$(ratio "$v" "$l")
   [[ " ${library[*]} " == *" $k "* ]] || ratios+=("$r")
   printf "%-16s %10.4f %10.4f %10.4f %9s %9s\n" "$k" "$v" "$l" "$j" "$r" "$(ratio "$v" "$j")"

@@ -27,6 +27,28 @@ int32_t word(const uint8_t* code, uint32_t offset) {
   return v;
 }
 
+// The operand pairs with kinds of their own (see VESPRA_FAST_PAIRED).
+enum OperandPair { kPairAC, kPairAL, kPairLC, kPairLL, kPairIC, kPairIL, kPairCount, kNoPair = kPairCount };
+
+OperandPair pairOf(FastOperand left, FastOperand right) {
+  const int l = left == kOperandA ? 0 : left == kOperandLocal ? 1 : left == kOperandLocalInt ? 2 : -1;
+  const int r = right == kOperandConstant ? 0 : right == kOperandLocal ? 1 : -1;
+  if (l < 0 || r < 0) return kNoPair;
+  return static_cast<OperandPair>(l * 2 + r);
+}
+
+// fadd, fsub, fmul -> 0, 1, 2 (3: another opcode).
+constexpr int floatArith(uint32_t op) { return op == kOpFAdd ? 0 : op == kOpFSub ? 1 : op == kOpFMul ? 2 : 3; }
+
+// A pair's name -> its slot in a table that has room for "no pair" first.
+constexpr int pairSlot(const char* q) {
+  constexpr const char* names[kPairCount] = {"AC", "AL", "LC", "LL", "IC", "IL"};
+  if (!q[0]) return 0;
+  for (int i = 0; i < kPairCount; ++i)
+    if (q[0] == names[i][0] && q[1] == names[i][1]) return i + 1;
+  return 0;
+}
+
 // Opcode -> fused kind, per family (0: that opcode does not fuse so).
 struct FusionTables {
   uint16_t liB[kOpcodeCount]{}, lfB[kOpcodeCount]{}, popB[kOpcodeCount]{}, popFb[kOpcodeCount]{};
@@ -34,6 +56,13 @@ struct FusionTables {
   uint16_t liBJz[kOpcodeCount]{}, liBJnz[kOpcodeCount]{}, lfBJz[kOpcodeCount]{}, lfBJnz[kOpcodeCount]{};
   uint16_t push[kOpcodeCount]{}, pushF[kOpcodeCount]{}, pushJz[kOpcodeCount]{}, pushJnz[kOpcodeCount]{};
   uint16_t atob[kOpcodeCount]{}, atobJz[kOpcodeCount]{}, atobJnz[kOpcodeCount]{}, fa2fb[kOpcodeCount]{};
+  // The same records with the store into a local after them.
+  uint16_t pushSt[kOpcodeCount]{}, pushFSt[kOpcodeCount]{}, atobSt[kOpcodeCount]{}, fa2fbSt[kOpcodeCount]{};
+  // Push kind -> its kind for an operand pair (0: none).
+  uint16_t paired[kFastKindCount][kPairCount]{};
+  // PushF<op> kinds (plain or paired) -> op; (op1, op2, stored) -> NestF kind; both 0: none.
+  uint16_t innerFloatOp[kFastKindCount]{};
+  uint16_t nested[3][3][2][kPairCount + 1]{};  // fadd, fsub, fmul; stored; no pair or pair + 1
 };
 
 constexpr FusionTables makeFusionTables() {
@@ -50,6 +79,27 @@ constexpr FusionTables makeFusionTables() {
 #define VESPRA_PUSH_COMPARE(p, id, s)                                                           \
   t.pushJz[kOp##id] = kFastPush##id##Jz, t.pushJnz[kOp##id] = kFastPush##id##Jnz,                 \
   t.atobJz[kOp##id] = kFastAtoBPopA##id##Jz, t.atobJnz[kOp##id] = kFastAtoBPopA##id##Jnz;
+#define VESPRA_INT_STORE(p, id, s) t.pushSt[kOp##id] = kFastPush##id##St, t.atobSt[kOp##id] = kFastAtoBPopA##id##St;
+#define VESPRA_FLOAT_STORE(p, id, s) \
+  t.pushFSt[kOp##id] = kFastPushF##id##St, t.fa2fbSt[kOp##id] = kFastFa2FbPopFa##id##St;
+  VESPRA_FAST_INT_ARITH(VESPRA_INT_STORE, , )
+  VESPRA_FAST_FLOAT_ARITH(VESPRA_FLOAT_STORE, , )
+  t.pushSt[kOpMod] = kFastPushModSt, t.pushSt[kOpDiv] = kFastPushDivSt;  // constant divisors only
+#undef VESPRA_INT_STORE
+#undef VESPRA_FLOAT_STORE
+#define VESPRA_PAIR(p, id, s, q) t.paired[kFast##p##id##s][kPair##q] = kFast##p##id##s##q;
+  VESPRA_FAST_PAIRED(VESPRA_PAIR)
+#undef VESPRA_PAIR
+#define VESPRA_INNER(p, id, s) t.innerFloatOp[kFast##p##id] = kOp##id;
+  VESPRA_FAST_FLOAT_ARITH(VESPRA_INNER, PushF, )
+#undef VESPRA_INNER
+  for (const uint16_t plain : {kFastPushFFAdd, kFastPushFFSub, kFastPushFFMul})
+    for (int pair = 0; pair < kPairCount; ++pair)
+      if (const uint16_t k = t.paired[plain][pair]) t.innerFloatOp[k] = t.innerFloatOp[plain];
+#define VESPRA_NESTED(o1, o2, s, q) \
+  t.nested[floatArith(kOp##o1)][floatArith(kOp##o2)][(#s)[0] != 0][pairSlot(#q)] = kFastNest##o1##o2##s##q;
+  VESPRA_FAST_NESTED(VESPRA_NESTED)
+#undef VESPRA_NESTED
   VESPRA_FAST_INT_BINARY(VESPRA_PUSH_INT, , )
   VESPRA_FAST_FLOAT_BINARY(VESPRA_PUSH_FLOAT, , )
   VESPRA_FAST_INT_COMPARES(VESPRA_PUSH_COMPARE, , )
@@ -119,6 +169,16 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     }
     return Operand{};
   };
+  // local n, sta (stfa for a float) at q: the record stores its result into local n too. Answers the
+  // bytes the record covers then, or `covered` when no such store follows.
+  const auto storeAfter = [&](const uint16_t (&table)[kOpcodeCount], uint32_t binary, uint32_t q, bool isFloat,
+                              uint32_t covered) {
+    const uint16_t k = fused(table, binary);
+    if (!k || opAt(q) != kOpLocal || opAt(q + 8) != (isFloat ? kOpStfA : kOpStA)) return covered;
+    o.kind = k;
+    o.b = word(code, q + 4);
+    return q + 12 - at;
+  };
   // [left,] push, right, move, pop, op [, jz/jnz] from at (0: not that shape).
   const auto pushBinary = [&](bool isFloat) -> uint32_t {
     const Operand left = operandAt(at, isFloat);
@@ -146,7 +206,7 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
       if (const uint16_t j = fused(kFusion.pushJnz, binary); j && jump == kOpJnz) return branch(j, end - at);
     }
     o.kind = k;
-    return end - at;
+    return storeAfter(isFloat ? kFusion.pushFSt : kFusion.pushSt, binary, end, isFloat, end - at);
   };
   // [index,] pusha, container, elem, drop 1 [, lda] from at (0: not that shape).
   const auto pushElem = [&]() -> uint32_t {
@@ -182,8 +242,35 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
     case kOpLfA:
     case kOpPushA:
     case kOpPushFa:
-      if (const uint32_t n = pushBinary(false)) return n;
-      if (const uint32_t n = pushBinary(true)) return n;
+      if (op == kOpPushFa) {
+        // pushfa, an inner PushF record, fa2fb, popfa, op2 [, local n, stfa]
+        FastOp inner;
+        const uint32_t n = at + 4 < limit ? decodeOne(code, limit, at + 4, inner) : 0;
+        const uint32_t op1 = n && inner.kind < kFastKindCount ? kFusion.innerFloatOp[inner.kind] : 0;
+        const uint32_t q = at + 4 + n;
+        const int outer = floatArith(opAt(q + 8));
+        if (op1 && opAt(q) == kOpFa2Fb && opAt(q + 4) == kOpPopFa && outer < 3) {
+          o.left = inner.left;
+          o.a = inner.a;
+          o.right = inner.right;
+          o.c = inner.c;
+          const bool stored = opAt(q + 12) == kOpLocal && opAt(q + 20) == kOpStfA;
+          const uint16_t(&kinds)[kPairCount + 1] = kFusion.nested[floatArith(op1)][outer][stored];
+          const OperandPair pair = pairOf(o.left, o.right);
+          o.kind = pair != kNoPair && kinds[pair + 1] ? kinds[pair + 1] : kinds[0];
+          if (!stored) return q + 12 - at;
+          o.b = word(code, q + 16);
+          return q + 24 - at;
+        }
+      }
+      for (const bool isFloat : {false, true}) {
+        if (const uint32_t n = pushBinary(isFloat)) {
+          const OperandPair pair = pairOf(o.left, o.right);
+          if (pair != kNoPair && o.kind < kFastKindCount && kFusion.paired[o.kind][pair])
+            o.kind = kFusion.paired[o.kind][pair];
+          return n;
+        }
+      }
       if (const uint32_t n = pushElem()) return n;
       break;
     case kOpAtoB:
@@ -193,7 +280,7 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
         if (const uint16_t j = fused(kFusion.atobJnz, binary); j && jump == kOpJnz) return branch(j, 12);
         if (const uint16_t k = fused(kFusion.atob, binary)) {
           o.kind = k;
-          return 12;
+          return storeAfter(kFusion.atobSt, binary, at + 12, false, 12);
         }
       }
       break;
@@ -201,7 +288,7 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
       if (next == kOpPopFa) {
         if (const uint16_t k = fused(kFusion.fa2fb, opAt(at + 8))) {
           o.kind = k;
-          return 12;
+          return storeAfter(kFusion.fa2fbSt, opAt(at + 8), at + 12, true, 12);
         }
       }
       break;

@@ -43,16 +43,50 @@ struct MethodEntry;
   X(SFreeB) X(SEq) X(SNe) X(SLt) X(SGt) X(AddRef) X(OStore) X(RelA) X(RelB)
 
 // Binary instructions that cannot fail, in families the decoder fuses with what usually surrounds
-// them. The lists pass a prefix and a suffix through to X, to name fused kinds.
-#define VESPRA_FAST_INT_COMPARES(X, p, s) \
-  X(p, Eq, s) X(p, Ne, s) X(p, Lt, s) X(p, Le, s) X(p, Gt, s) X(p, Ge, s)
-#define VESPRA_FAST_INT_BINARY(X, p, s)                                                        \
-  X(p, Add, s) X(p, Sub, s) X(p, Mul, s) X(p, Shl, s) X(p, Shr, s) X(p, BitAnd, s) X(p, BitOr, s) \
-  X(p, BitXor, s) VESPRA_FAST_INT_COMPARES(X, p, s)
-#define VESPRA_FAST_FLOAT_COMPARES(X, p, s) \
-  X(p, FEq, s) X(p, FNe, s) X(p, FLt, s) X(p, FLe, s) X(p, FGt, s) X(p, FGe, s)
-#define VESPRA_FAST_FLOAT_BINARY(X, p, s) \
-  X(p, FAdd, s) X(p, FSub, s) X(p, FMul, s) VESPRA_FAST_FLOAT_COMPARES(X, p, s)
+// them. The lists pass a prefix and a suffix (and for operand pairs, the pair) through to X, to name
+// fused kinds.
+#define VESPRA_FAST_INT_COMPARES(X, p, ...)                                                   \
+  X(p, Eq, __VA_ARGS__) X(p, Ne, __VA_ARGS__) X(p, Lt, __VA_ARGS__) X(p, Le, __VA_ARGS__) \
+  X(p, Gt, __VA_ARGS__) X(p, Ge, __VA_ARGS__)
+#define VESPRA_FAST_INT_ARITH(X, p, ...)                                                       \
+  X(p, Add, __VA_ARGS__) X(p, Sub, __VA_ARGS__) X(p, Mul, __VA_ARGS__) X(p, Shl, __VA_ARGS__) \
+  X(p, Shr, __VA_ARGS__) X(p, BitAnd, __VA_ARGS__) X(p, BitOr, __VA_ARGS__) X(p, BitXor, __VA_ARGS__)
+#define VESPRA_FAST_INT_BINARY(X, p, ...) \
+  VESPRA_FAST_INT_ARITH(X, p, __VA_ARGS__) VESPRA_FAST_INT_COMPARES(X, p, __VA_ARGS__)
+#define VESPRA_FAST_FLOAT_COMPARES(X, p, ...)                                                   \
+  X(p, FEq, __VA_ARGS__) X(p, FNe, __VA_ARGS__) X(p, FLt, __VA_ARGS__) X(p, FLe, __VA_ARGS__) \
+  X(p, FGt, __VA_ARGS__) X(p, FGe, __VA_ARGS__)
+#define VESPRA_FAST_FLOAT_ARITH(X, p, ...) X(p, FAdd, __VA_ARGS__) X(p, FSub, __VA_ARGS__) X(p, FMul, __VA_ARGS__)
+#define VESPRA_FAST_FLOAT_BINARY(X, p, ...) \
+  VESPRA_FAST_FLOAT_ARITH(X, p, __VA_ARGS__) VESPRA_FAST_FLOAT_COMPARES(X, p, __VA_ARGS__)
+
+// Push records whose operands are of the most common kinds have a kind for each pair, so that the
+// record reads its operands without asking what they are (that costs more than the work in a loop
+// of such records). A pair names the left operand (A: the value in A, L: a local, I: an integer local
+// read as a float) and the right one (C: a constant, L: a local). X(p, id, s, pair).
+#define VESPRA_FAST_PAIRED_INT_KINDS(X, q)                                                          \
+  VESPRA_FAST_INT_BINARY(X, Push, , q) VESPRA_FAST_INT_COMPARES(X, Push, Jz, q)                     \
+  VESPRA_FAST_INT_COMPARES(X, Push, Jnz, q) VESPRA_FAST_INT_ARITH(X, Push, St, q)
+#define VESPRA_FAST_PAIRED_FLOAT_KINDS(X, q) \
+  VESPRA_FAST_FLOAT_BINARY(X, PushF, , q) VESPRA_FAST_FLOAT_ARITH(X, PushF, St, q)
+// The nested float expressions: X(op1, op2, suffix, pair), with the inner operands of any kinds (no
+// pair) or of the pairs that have records of their own.
+#define VESPRA_FAST_NESTED_FLOAT_OUTER(X, o1, ...) \
+  X(o1, FAdd, __VA_ARGS__) X(o1, FSub, __VA_ARGS__) X(o1, FMul, __VA_ARGS__)
+#define VESPRA_FAST_NESTED_FLOAT(X, ...)                                                               \
+  VESPRA_FAST_NESTED_FLOAT_OUTER(X, FAdd, __VA_ARGS__) VESPRA_FAST_NESTED_FLOAT_OUTER(X, FSub, __VA_ARGS__) \
+  VESPRA_FAST_NESTED_FLOAT_OUTER(X, FMul, __VA_ARGS__)
+#define VESPRA_FAST_NESTED(X)                                                                  \
+  VESPRA_FAST_NESTED_FLOAT(X, , ) VESPRA_FAST_NESTED_FLOAT(X, St, )                            \
+  VESPRA_FAST_NESTED_FLOAT(X, , LC) VESPRA_FAST_NESTED_FLOAT(X, St, LC)                        \
+  VESPRA_FAST_NESTED_FLOAT(X, , IC) VESPRA_FAST_NESTED_FLOAT(X, St, IC)                        \
+  VESPRA_FAST_NESTED_FLOAT(X, , LL) VESPRA_FAST_NESTED_FLOAT(X, St, LL)
+#define VESPRA_FAST_PAIRED(X)                                                                       \
+  VESPRA_FAST_PAIRED_INT_KINDS(X, AC) VESPRA_FAST_PAIRED_INT_KINDS(X, AL)                           \
+  VESPRA_FAST_PAIRED_INT_KINDS(X, LC) VESPRA_FAST_PAIRED_INT_KINDS(X, LL)                           \
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(X, AC) VESPRA_FAST_PAIRED_FLOAT_KINDS(X, AL)                       \
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(X, LC) VESPRA_FAST_PAIRED_FLOAT_KINDS(X, LL)                       \
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(X, IC) VESPRA_FAST_PAIRED_FLOAT_KINDS(X, IL)
 
 // Record kinds past the opcodes: sequences a compiler emits all the time, run as one record.
 //   LocalLdA ...     a local's address and the load or store through it
@@ -70,6 +104,11 @@ struct MethodEntry;
 //                    a global (FastOperand); a missing left one is the value already in A
 //   AtoBPopA<op>[Jz/Jnz], Fa2FbPopFa<op>   atob, popa, op: the end of the same shape when the right
 //                    operand was more than one load
+//   ...St            an arithmetic record of the two shapes above and the store of its result into a
+//                    local after it (local n, sta / stfa; b: the local)
+//   Nest<op1><op2>[St][pair]   pushfa, <a PushF<op1> record>, fa2fb, popfa, <op2> [, local n, stfa]: a
+//                    float expression that applies op2 to A and the result of an inner one, as a
+//                    compiler emits `x op2 (y op1 z)`; the inner operands as in PushF records
 //   PushElem[LdA]    [index,] pusha, container, elem, drop 1 [, lda]: an element's address (and its
 //                    value) with the index (a) and the container (b) each a constant, a local or a
 //                    global (a missing index is the value already in A); targetPc is the elem's offset
@@ -79,7 +118,9 @@ struct MethodEntry;
 #define VESPRA_FAST_FUSED(X)                                                                      \
   X(, LocalLdA, ) X(, LocalStA, ) X(, LocalLdfA, ) X(, LocalStfA, ) X(, LocalLdifA, )               \
   X(, StrBAppendLocal, ) X(, LocalAppendStrB, ) X(, PushMod, ) X(, PushDiv, )                       \
-  X(, PushElem, ) X(, PushElemLdA, )                                                                \
+  X(, PushElem, ) X(, PushElemLdA, ) X(, PushModSt, ) X(, PushDivSt, )                             \
+  VESPRA_FAST_INT_ARITH(X, Push, St) VESPRA_FAST_INT_ARITH(X, AtoBPopA, St)                          \
+  VESPRA_FAST_FLOAT_ARITH(X, PushF, St) VESPRA_FAST_FLOAT_ARITH(X, Fa2FbPopFa, St)                   \
   VESPRA_FAST_INT_BINARY(X, Push, ) VESPRA_FAST_INT_COMPARES(X, Push, Jz)                           \
   VESPRA_FAST_INT_COMPARES(X, Push, Jnz) VESPRA_FAST_FLOAT_BINARY(X, PushF, )                       \
   VESPRA_FAST_INT_BINARY(X, AtoBPopA, ) VESPRA_FAST_INT_COMPARES(X, AtoBPopA, Jz)                   \
@@ -99,6 +140,12 @@ enum FastKind : uint16_t {
 #define VESPRA_FAST_KIND(p, id, s) kFast##p##id##s,
   VESPRA_FAST_FUSED(VESPRA_FAST_KIND)
 #undef VESPRA_FAST_KIND
+#define VESPRA_FAST_PAIRED_KIND(p, id, s, q) kFast##p##id##s##q,
+  VESPRA_FAST_PAIRED(VESPRA_FAST_PAIRED_KIND)
+#undef VESPRA_FAST_PAIRED_KIND
+#define VESPRA_FAST_NESTED_KIND(o1, o2, s, q) kFastNest##o1##o2##s##q,
+  VESPRA_FAST_NESTED(VESPRA_FAST_NESTED_KIND)
+#undef VESPRA_FAST_NESTED_KIND
   kFastContinue,  // a long run goes on in the run decoded at targetPc
   kFastExit,      // not run here: the plain loop runs the instruction at pc
   kFastKindCount
@@ -120,6 +167,7 @@ struct FastOp {
     FastOp* target = nullptr;        // jumps: the target's record, linked when first taken
     const MethodEntry* entry;        // dynamic calls: the method of cachedClass
     SubscriptAccessor accessor;      // elem: the element accessor of cachedClass
+    NativeHandler native;            // gcall: the routine, once found
   };
   uint32_t pc = 0;                // code offset of the (first) instruction
   uint32_t targetPc = 0;          // jumps: code offset of the target

@@ -222,15 +222,23 @@ enum class ElementOp { kAddress, kReset, kStep };
 // Calls a native routine with the NativeHandler convention: a NativeRoutineTable index, or for global
 // functions an index of the GlobalFunctionTable. IA and FA take the results. False when there is no
 // such routine (nothing was called).
-[[gnu::noinline]] bool invokeNative(Runtime& rt, Regs& R, VmAddr stk, bool global, uint32_t routine,
-                                    int32_t& status) {
-  const NativeHandler h = global ? (rt.globals ? rt.globals->handler(static_cast<int32_t>(routine)) : nullptr)
-                                 : NativeRoutineTable::instance().at(routine);
-  if (!h) return false;
+inline NativeHandler nativeHandler(const Runtime& rt, bool global, uint32_t routine) {
+  return global ? (rt.globals ? rt.globals->handler(static_cast<int32_t>(routine)) : nullptr)
+                : NativeRoutineTable::instance().at(routine);
+}
+
+// The same with the routine itself (the fast loop keeps it per call site).
+[[gnu::noinline]] void invokeHandler(Runtime& rt, Regs& R, VmAddr stk, NativeHandler h, int32_t& status) {
   const NativeOutcome out = callNative(rt, h, static_cast<ObjectHandle>(R.ia), stk, R.sp, R.ia, R.fa);
   R.ia = out.ia;
   R.fa = out.fa;
   status = out.status;
+}
+
+bool invokeNative(Runtime& rt, Regs& R, VmAddr stk, bool global, uint32_t routine, int32_t& status) {
+  const NativeHandler h = nativeHandler(rt, global, routine);
+  if (!h) return false;
+  invokeHandler(rt, R, stk, h, status);
   return true;
 }
 
@@ -396,6 +404,12 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
 #define FUSED_LABEL(p, id, s) labels[kFast##p##id##s] = &&F_##p##id##s;
     VESPRA_FAST_FUSED(FUSED_LABEL)
 #undef FUSED_LABEL
+#define PAIRED_LABEL(p, id, s, q) labels[kFast##p##id##s##q] = &&F_##p##id##s##q;
+    VESPRA_FAST_PAIRED(PAIRED_LABEL)
+#undef PAIRED_LABEL
+#define NESTED_LABEL(o1, o2, s, q) labels[kFastNest##o1##o2##s##q] = &&F_Nest##o1##o2##s##q;
+    VESPRA_FAST_NESTED(NESTED_LABEL)
+#undef NESTED_LABEL
     labels[kFastStrBCompare] = &&F_StrBCompare;
     labels[kFastPushStrACompare] = &&F_PushStrACompare;
     rt.fast.setHandlers(labels);
@@ -420,6 +434,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
   // Native calls.
   bool nativeGlobal = false;
   uint32_t routine = 0;
+  NativeHandler handler = nullptr;
   goto* fo->handler;
 
 #define OPA (fo->a)
@@ -722,6 +737,172 @@ F_PushDiv:
   FAST_PUSH_OPERANDS();
   ia = intDiv(ia, ib);
   FNEXT();
+  // The same with the store into a local after them (the local is in b).
+#define FAST_INTO_LOCAL(store)     \
+  ar = LOCAL_ADDRESS(fo->b);       \
+  FAST_STORE_BODY(store)
+#define FAST_PUSH_BINARY_ST(p, id, s) \
+  F_##p##id##s : {                    \
+    FAST_PUSH_OPERANDS();             \
+    OP_BODY_##id;                     \
+    FAST_INTO_LOCAL(storeI32(base, ar, ia)); \
+  }
+#define FAST_PUSH_FLOAT_ST(p, id, s)                   \
+  F_##p##id##s : {                                     \
+    if (sp >= kStackSlots - 1) FEXIT();                \
+    FAST_OPERAND_FLOAT(fo->left, fo->a, fa);           \
+    fa = static_cast<float>(fa);                       \
+    ST(SLOT(sp + 1), floatToBits(fa));                 \
+    FAST_OPERAND_FLOAT(fo->right, fo->c, fb);          \
+    OP_BODY_##id;                                      \
+    FAST_INTO_LOCAL(storeF32(base, ar, static_cast<float>(fa))); \
+  }
+  VESPRA_FAST_INT_ARITH(FAST_PUSH_BINARY_ST, Push, St)
+  VESPRA_FAST_FLOAT_ARITH(FAST_PUSH_FLOAT_ST, PushF, St)
+#undef FAST_PUSH_BINARY_ST
+#undef FAST_PUSH_FLOAT_ST
+F_PushModSt:
+  FAST_PUSH_OPERANDS();
+  ia = intMod(ia, ib);
+  FAST_INTO_LOCAL(storeI32(base, ar, ia));
+F_PushDivSt:
+  FAST_PUSH_OPERANDS();
+  ia = intDiv(ia, ib);
+  FAST_INTO_LOCAL(storeI32(base, ar, ia));
+  // The same records for operand pairs of their own (see VESPRA_FAST_PAIRED): the operand loads
+  // are spelled out per pair. The suffix says how the record ends.
+#define FAST_INT_A(v, into) (void)0
+#define FAST_INT_L(v, into)  \
+  ar = LOCAL_ADDRESS(v);     \
+  into = ar ? LD(ar) : 0
+#define FAST_INT_C(v, into) into = (v)
+// Left float operands come rounded to single precision, as the push leaves them (a float local is
+// already: no conversion back and forth on the way of the value).
+#define FAST_FLOAT_A(v, into) into = static_cast<float>(into)
+#define FAST_FLOAT_L(v, into) \
+  ar = LOCAL_ADDRESS(v);      \
+  into = ar ? loadF32(base, ar) : 0.0
+#define FAST_FLOAT_I(v, into) \
+  ar = LOCAL_ADDRESS(v);      \
+  into = static_cast<float>(ar ? LD(ar) : 0)
+#define FAST_FLOAT_C(v, into) into = bitsToFloat(v)
+#define FAST_LEFT_AC FAST_INT_A
+#define FAST_LEFT_AL FAST_INT_A
+#define FAST_LEFT_LC FAST_INT_L
+#define FAST_LEFT_LL FAST_INT_L
+#define FAST_RIGHT_AC FAST_INT_C
+#define FAST_RIGHT_AL FAST_INT_L
+#define FAST_RIGHT_LC FAST_INT_C
+#define FAST_RIGHT_LL FAST_INT_L
+#define FAST_FLEFT_AC FAST_FLOAT_A
+#define FAST_FLEFT_AL FAST_FLOAT_A
+#define FAST_FLEFT_LC FAST_FLOAT_L
+#define FAST_FLEFT_LL FAST_FLOAT_L
+#define FAST_FLEFT_IC FAST_FLOAT_I
+#define FAST_FLEFT_IL FAST_FLOAT_I
+#define FAST_FRIGHT_AC FAST_FLOAT_C
+#define FAST_FRIGHT_AL FAST_FLOAT_L
+#define FAST_FRIGHT_LC FAST_FLOAT_C
+#define FAST_FRIGHT_LL FAST_FLOAT_L
+#define FAST_FRIGHT_IC FAST_FLOAT_C
+#define FAST_FRIGHT_IL FAST_FLOAT_L
+#define FAST_END_ FNEXT()
+#define FAST_END_Jz      \
+  if (ia != 0) FNEXT();  \
+  goto fastTaken
+#define FAST_END_Jnz     \
+  if (ia == 0) FNEXT();  \
+  goto fastTaken
+#define FAST_END_St FAST_INTO_LOCAL(storeI32(base, ar, ia))
+#define FAST_FEND_ FNEXT()
+#define FAST_FEND_St FAST_INTO_LOCAL(storeF32(base, ar, static_cast<float>(fa)))
+#define FAST_PAIRED_INT(p, id, s, q)      \
+  F_##p##id##s##q : {                     \
+    if (sp >= kStackSlots - 1) FEXIT();   \
+    FAST_LEFT_##q(fo->a, ia);             \
+    ST(SLOT(sp + 1), ia);                 \
+    FAST_RIGHT_##q(fo->c, ib);            \
+    OP_BODY_##id;                         \
+    FAST_END_##s;                         \
+  }
+#define FAST_PAIRED_FLOAT(p, id, s, q)                     \
+  F_##p##id##s##q : {                                      \
+    if (sp >= kStackSlots - 1) FEXIT();                    \
+    FAST_FLEFT_##q(fo->a, fa);                             \
+    storeF32(base, SLOT(sp + 1), static_cast<float>(fa));  \
+    FAST_FRIGHT_##q(fo->c, fb);           \
+    OP_BODY_##id;                         \
+    FAST_FEND_##s;                        \
+  }
+  VESPRA_FAST_PAIRED_INT_KINDS(FAST_PAIRED_INT, AC)
+  VESPRA_FAST_PAIRED_INT_KINDS(FAST_PAIRED_INT, AL)
+  VESPRA_FAST_PAIRED_INT_KINDS(FAST_PAIRED_INT, LC)
+  VESPRA_FAST_PAIRED_INT_KINDS(FAST_PAIRED_INT, LL)
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(FAST_PAIRED_FLOAT, AC)
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(FAST_PAIRED_FLOAT, AL)
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(FAST_PAIRED_FLOAT, LC)
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(FAST_PAIRED_FLOAT, LL)
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(FAST_PAIRED_FLOAT, IC)
+  VESPRA_FAST_PAIRED_FLOAT_KINDS(FAST_PAIRED_FLOAT, IL)
+  // pushfa, inner, fa2fb, popfa, op2: A pushed (as single precision), the inner record's work above
+  // it, then op2 of the pushed value and the inner result.
+#define FAST_FLEFT_(v, into)                \
+  FAST_OPERAND_FLOAT(fo->left, v, into);    \
+  into = static_cast<float>(into)
+#define FAST_FRIGHT_(v, into) FAST_OPERAND_FLOAT(fo->right, v, into)
+#define FAST_NESTED_FLOAT(o1, o2, s, q)            \
+  F_Nest##o1##o2##s##q : {                         \
+    if (sp >= kStackSlots - 2) FEXIT();            \
+    const float outer = static_cast<float>(fa);    \
+    storeF32(base, SLOT(sp + 1), outer);           \
+    FAST_FLEFT_##q(fo->a, fa);                     \
+    storeF32(base, SLOT(sp + 2), static_cast<float>(fa)); \
+    FAST_FRIGHT_##q(fo->c, fb);                    \
+    OP_BODY_##o1;                                  \
+    fb = fa;                                       \
+    fa = outer;                                    \
+    OP_BODY_##o2;                                  \
+    FAST_FEND_##s;                                 \
+  }
+  VESPRA_FAST_NESTED(FAST_NESTED_FLOAT)
+#undef FAST_NESTED_FLOAT
+#undef FAST_PAIRED_INT
+#undef FAST_PAIRED_FLOAT
+#undef FAST_INT_A
+#undef FAST_INT_L
+#undef FAST_INT_C
+#undef FAST_FLOAT_A
+#undef FAST_FLOAT_L
+#undef FAST_FLOAT_I
+#undef FAST_FLOAT_C
+#undef FAST_END_
+#undef FAST_END_Jz
+#undef FAST_END_Jnz
+#undef FAST_END_St
+#undef FAST_FEND_
+#undef FAST_FEND_St
+#undef FAST_FLEFT_
+#undef FAST_FRIGHT_
+#undef FAST_LEFT_AC
+#undef FAST_RIGHT_AC
+#undef FAST_LEFT_AL
+#undef FAST_RIGHT_AL
+#undef FAST_LEFT_LC
+#undef FAST_RIGHT_LC
+#undef FAST_LEFT_LL
+#undef FAST_RIGHT_LL
+#undef FAST_FLEFT_AC
+#undef FAST_FRIGHT_AC
+#undef FAST_FLEFT_AL
+#undef FAST_FRIGHT_AL
+#undef FAST_FLEFT_LC
+#undef FAST_FRIGHT_LC
+#undef FAST_FLEFT_LL
+#undef FAST_FRIGHT_LL
+#undef FAST_FLEFT_IC
+#undef FAST_FRIGHT_IC
+#undef FAST_FLEFT_IL
+#undef FAST_FRIGHT_IL
   // The index pushed, the container loaded into A: the element access goes on at fastElem.
 F_PushElem:
 F_PushElemLdA:
@@ -763,6 +944,25 @@ F_PushElemLdA:
   VESPRA_FAST_INT_COMPARES(FAST_ATOB_JZ, AtoBPopA, Jz)
   VESPRA_FAST_INT_COMPARES(FAST_ATOB_JNZ, AtoBPopA, Jnz)
   VESPRA_FAST_FLOAT_BINARY(FAST_FA2FB_BINARY, Fa2FbPopFa, )
+#define FAST_ATOB_BINARY_ST(p, id, s)        \
+  F_##p##id##s : {                           \
+    ib = ia;                                 \
+    ia = POP();                              \
+    OP_BODY_##id;                            \
+    FAST_INTO_LOCAL(storeI32(base, ar, ia)); \
+  }
+#define FAST_FA2FB_BINARY_ST(p, id, s)                              \
+  F_##p##id##s : {                                                  \
+    fb = fa;                                                        \
+    fa = bitsToFloat(POP());                                        \
+    OP_BODY_##id;                                                   \
+    FAST_INTO_LOCAL(storeF32(base, ar, static_cast<float>(fa)));   \
+  }
+  VESPRA_FAST_INT_ARITH(FAST_ATOB_BINARY_ST, AtoBPopA, St)
+  VESPRA_FAST_FLOAT_ARITH(FAST_FA2FB_BINARY_ST, Fa2FbPopFa, St)
+#undef FAST_ATOB_BINARY_ST
+#undef FAST_FA2FB_BINARY_ST
+#undef FAST_INTO_LOCAL
 #undef FAST_ATOB_JZ
 #undef FAST_ATOB_JNZ
 #undef FAST_ATOB_BRANCH
@@ -984,8 +1184,15 @@ fastLand: {
   // anything, run script code included: records are not touched after it unless the code was not
   // written meanwhile (nothing else drops them).
 F_GCall:
+  // The global function table is fixed once made: the call site keeps the routine it found.
+  if (!fo->native) {
+    const NativeHandler found = nativeHandler(rt, true, static_cast<uint32_t>(fo->a));
+    if (!found) FEXIT();
+    const_cast<FastOp*>(fo)->native = found;
+  }
   nativeGlobal = true;
   routine = static_cast<uint32_t>(fo->a);
+  handler = fo->native;
   goto fastNative;
 F_NCall: {
   if (!liveObject(objects, ia)) FEXIT();
@@ -1007,12 +1214,14 @@ fastNative: {
       FNEXT();
     }
   }
+  if (!nativeGlobal) {
+    handler = NativeRoutineTable::instance().at(routine);
+    if (!handler) FEXIT();
+  }
   const uint32_t next = fo->pc + 8;
   const uint64_t writes = rt.arena.watchedWrites();
   int32_t status = 0;
-  bool called = false;
-  FCOLD(called = invokeNative(rt, R, stk, nativeGlobal, routine, status));
-  if (!called) FEXIT();
+  FCOLD(invokeHandler(rt, R, stk, handler, status));
   if (rt.error.code) {
     resume = next;
     stop = FastStop::kRaisePending;

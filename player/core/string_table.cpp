@@ -167,8 +167,15 @@ void StringTable::replaceAll(StringHandle h, std::string_view find, std::string_
 int StringTable::compare(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : (a.empty() ? -1 : 1);
   const size_t n = a.size() < b.size() ? a.size() : b.size();
-  const int c = std::memcmp(a.data(), b.data(), n);  // memcmp compares bytes as unsigned
-  if (c) return c < 0 ? -1 : 1;
+  // Bytes compare as unsigned. Most texts compared are short: a loop beats the library call there.
+  const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+  const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+  if (n <= 16) {
+    for (size_t i = 0; i < n; ++i)
+      if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  } else if (const int c = std::memcmp(x, y, n)) {
+    return c < 0 ? -1 : 1;
+  }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }

@@ -608,7 +608,10 @@ TEST(FastLoop, StackOverflowInsideFusedRecords) {
                            " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n pusha\n lia 2\n atob\n popa\n add\n",
                            " line 0 3 1\n lfa 7\n pushfa\n local 1\n ldfa\n pushfa\n lfa 2\n fa2fb\n popfa\n fadd\n",
                            " line 0 3 1\n lia 7\n pusha\n local 1\n lda\n pusha\n glob 12\n lda\n elem\n drop 1\n lda\n",
-                           " line 0 3 1\n local 1\n lda\n pusha\n lia 2\n local 1\n sta\n"}) {
+                           " line 0 3 1\n local 1\n lda\n pusha\n lia 2\n local 1\n sta\n",
+                           // a nested float expression needs two slots: the stack fills before or inside it
+                           " line 0 3 1\n lfa 7\n pushfa\n lfa 1\n pushfa\n local 1\n ldfa\n pushfa\n lfa 2\n fa2fb\n"
+                           " popfa\n fmul\n fa2fb\n popfa\n fadd\n"}) {
     for (bool trapped : {false, true}) {
       SCOPED_TRACE(std::string(body) + (trapped ? " trapped" : ""));
       const Outcome o = runBothWays(program(std::string(trapped ? trapOn : "") + " reserve 1\nloop:\n" + body +
@@ -683,7 +686,26 @@ TEST(FastLoop, StraightStretchesMatchThePlainLoop) {
       " lia 16777217\n glob 40\n sta\n glob 40\n ldifa\n pushfa\n lfa 0.5\n fa2fb\n popfa\n fadd\n glob 44\n stfa\n"
       " local 1\n lda\n lib 33554433\n add\n local 4\n sta\n local 4\n ldifa\n pushfa\n local 4\n ldifa\n fa2fb\n"
       " popfa\n fne\n glob 48\n ldb\n add\n sta\n local 4\n ldifa\n lfb 0.25\n fadd\n pushfa\n lfa 0.25\n fa2fb\n popfa\n"
-      " fadd\n glob 52\n stfa\n",
+      " fadd\n glob 52\n stfa\n local 4\n ldifa\n pushfa\n lfa 3.0\n fa2fb\n popfa\n fmul\n f2ia\n glob 56\n ldb\n add\n"
+      " sta\n glob 60\n ldfa\n pushfa\n local 4\n ldifa\n pushfa\n lfa 3.0\n fa2fb\n popfa\n fmul\n fa2fb\n popfa\n fadd\n"
+      " glob 60\n stfa\n",
+      // nested float expressions x op2 (y op1 z) with A, locals, int locals and constants inside, the
+      // result stored into a local or left in FA; then into the slot the push wrote (local 5 is SP + 1)
+      " local 3\n ldfa\n pushfa\n local 1\n ldifa\n pushfa\n local 3\n ldfa\n fa2fb\n popfa\n fsub\n fa2fb\n"
+      " popfa\n fmul\n local 3\n stfa\n lfa 0.3\n pushfa\n pushfa\n lfa 1e-9\n fa2fb\n popfa\n fadd\n fa2fb\n"
+      " popfa\n fsub\n glob 36\n stfa\n local 3\n ldfa\n pushfa\n lfa 3.0\n pushfa\n local 1\n ldifa\n fa2fb\n"
+      " popfa\n fadd\n fa2fb\n popfa\n fadd\n local 5\n stfa\n glob 56\n ldfa\n pushfa\n local 5\n ldfa\n"
+      " pushfa\n lfa 0.5\n fa2fb\n popfa\n fmul\n fa2fb\n popfa\n fsub\n glob 56\n stfa\n",
+      // a signalling NaN in a float local, pushed as a left operand and inside a nested expression:
+      // the load into FA quiets it, so the pushed slots hold the quiet NaN
+      " lia 2139095041\n local 3\n sta\n local 3\n ldfa\n pushfa\n lfa 1.0\n fa2fb\n popfa\n fmul\n glob 60\n stfa\n"
+      " lfa 2.0\n pushfa\n local 3\n ldfa\n pushfa\n lfa 2.0\n fa2fb\n popfa\n fmul\n fa2fb\n popfa\n fadd\n glob 56\n"
+      " stfa\n lfa 0.5\n local 3\n stfa\n",
+      // integer results stored into a local by the same record: into the slot the push wrote, into
+      // another frame's slot, and a remainder by a constant
+      " local 2\n lda\n pusha\n local 1\n lda\n atob\n popa\n sub\n local 5\n sta\n local 1\n lda\n pusha\n"
+      " lia 3\n atob\n popa\n mod\n local -2\n sta\n local 5\n lda\n pusha\n local -2\n lda\n atob\n popa\n"
+      " xor\n local 2\n sta\n",
       // float compares and logical operations into globals
       " local 3\n ldfa\n pushfa\n lfa 2.5\n fa2fb\n popfa\n flt\n pusha\n local 1\n lda\n lib 20\n gt\n"
       " atob\n popa\n lor\n lnot\n boola\n glob 24\n sta\n",
