@@ -12,6 +12,7 @@
 #include "core/runtime.h"
 #include "core/special_call.h"
 #include "graphics/app_state.h"
+#include "graphics/entity_common_methods.h"
 #include "graphics/entity_drawing.h"
 #include "graphics/gl.h"
 #include "graphics/scene_hooks.h"
@@ -22,19 +23,7 @@ namespace vespra {
 
 namespace {
 
-ObjectRecord* recordOf(NativeCall& c) {
-  ObjectRecord* r = c.rt.objects->find(c.self);
-  if (!r) c.raise(kErrBadHandle);
-  return r;
-}
-
-template <typename F>
-int32_t withEntity(NativeCall& c, F f) {
-  if (ObjectRecord* r = recordOf(c)) f(r->entity);
-  return 0;
-}
-
-float nonNegative(float v) { return v > 0 ? v : 0.0f; }  // NaN counts as 0 too
+using namespace entity_methods;
 
 void markUnsorted() { drawingState().sorted3d = false; }
 
@@ -108,56 +97,10 @@ int32_t scaleEach(NativeCall& c) {
   });
 }
 
-int32_t tint(NativeCall& c) {
-  return withEntity(c, [&](EntityFields& e) {
-    const uint32_t colour = static_cast<uint32_t>(c.intArg(1));
-    e.tintRed = static_cast<float>(colour & 0xFF) / 255.0f;
-    e.tintGreen = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
-    e.tintBlue = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
-    e.alpha = static_cast<float>(colour >> 24) / 255.0f;
-  });
-}
-
-uint32_t toByte(float factor) {
-  const double v = std::nearbyint(static_cast<double>(factor) * 255.0);
-  return v > 0 ? static_cast<uint32_t>(std::min(v, 255.0)) : 0;
-}
-
-int32_t gettint(NativeCall& c) {
-  return withEntity(c, [&](EntityFields& e) {
-    c.returnInt(static_cast<int32_t>(toByte(e.tintRed) | toByte(e.tintGreen) << 8 | toByte(e.tintBlue) << 16 |
-                                     toByte(e.alpha) << 24));
-  });
-}
-
-int32_t blend(NativeCall& c) {
-  return withEntity(c, [&](EntityFields& e) {
-    const float a = c.floatArg(1);
-    e.alpha = a > 1 ? 1.0f : a > 0 ? a : 0.0f;
-  });
-}
-
 int32_t show(NativeCall& c) {
   if (!recordOf(c)) return 0;
   c.rt.objects->show(c.self);
   markUnsorted();
-  return 0;
-}
-
-template <void (ObjectStore::*Change)(ObjectHandle)>
-int32_t changeFlag(NativeCall& c) {
-  if (recordOf(c)) (c.rt.objects.get()->*Change)(c.self);
-  return 0;
-}
-
-template <uint32_t Flag>
-int32_t hasFlag(NativeCall& c) {
-  if (ObjectRecord* r = recordOf(c)) c.returnBool((r->flags & Flag) != 0);
-  return 0;
-}
-
-int32_t sendmessage(NativeCall& c) {
-  send(c.rt, c.self, c.objectArg(1), c.intArg(2), c.textArg(3));
   return 0;
 }
 
