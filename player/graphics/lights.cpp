@@ -15,6 +15,7 @@
 #include "core/pending_error.h"
 #include "core/runtime.h"
 #include "graphics/app_state.h"
+#include "graphics/construction.h"
 #include "graphics/gl.h"
 #include "graphics/scene_hooks.h"
 #include "graphics/screen.h"
@@ -45,20 +46,26 @@ struct FogState final : NativeState {
 // class may leave it out); null with error 400 for a record of something else.
 template <typename T>
 T* stateOf(NativeCall& c) {
-  ObjectRecord* r = c.rt.objects->find(c.self);
-  if (r && !r->native) r->native = std::make_unique<T>();
-  T* s = r ? dynamic_cast<T*>(r->native.get()) : nullptr;
+  T* s = constructionState<T>(c);
   if (!s) c.raise(kErrBadHandle);
   return s;
 }
 
-// A fresh state for the constructor; null for a record that holds another class's state.
-template <typename T>
-T* constructionState(NativeCall& c) {
-  ObjectRecord* r = c.rt.objects->find(c.self);
-  if (!r || (r->native && !dynamic_cast<T*>(r->native.get()))) return nullptr;
-  r->native = std::make_unique<T>();
-  return static_cast<T*>(r->native.get());
+// Constructor: the state back at its initial values, then Take(state, arguments).
+template <typename T, void (*Take)(T&, NativeCall&)>
+int32_t construct(NativeCall& c) {
+  if (T* s = stateOf<T>(c)) {
+    *s = T{};
+    Take(*s, c);
+  }
+  return 0;
+}
+
+// Setter: Take(state, arguments).
+template <typename T, void (*Take)(T&, NativeCall&)>
+int32_t setWith(NativeCall& c) {
+  if (T* s = stateOf<T>(c)) Take(*s, c);
+  return 0;
 }
 
 int32_t nearestInt(float v) {
@@ -73,27 +80,12 @@ void colourToFloats(uint32_t colour, GLfloat (&out)[4]) {
 
 // ---- light ----
 
-int32_t lightConstruct(NativeCall& c) {
-  LightState* s = constructionState<LightState>(c);
-  if (!s) {
-    c.raise(kErrBadHandle);
-    return 0;
-  }
-  s->x = c.floatArg(1);
-  s->y = c.floatArg(2);
-  s->z = c.floatArg(3);
-  s->w = c.floatArg(4);
-  return 0;
-}
-
-int32_t setposition(NativeCall& c) {
-  if (LightState* s = stateOf<LightState>(c)) {
-    s->x = c.floatArg(1);
-    s->y = c.floatArg(2);
-    s->z = c.floatArg(3);
-    s->w = c.floatArg(4);
-  }
-  return 0;
+// (x, y, z, w) from arguments 1 to 4.
+void placeLight(LightState& s, NativeCall& c) {
+  s.x = c.floatArg(1);
+  s.y = c.floatArg(2);
+  s.z = c.floatArg(3);
+  s.w = c.floatArg(4);
 }
 
 template <float LightState::*F>
@@ -128,24 +120,16 @@ int32_t isOn(NativeCall& c) {
 
 // ---- fog ----
 
-int32_t fogConstruct(NativeCall& c) {
-  FogState* s = constructionState<FogState>(c);
-  if (!s) {
-    c.raise(kErrBadHandle);
-    return 0;
-  }
-  s->start = c.floatArg(1);
-  s->end = c.floatArg(2);
-  s->density = c.floatArg(3);
-  return 0;
+// (start, end) from arguments 1 and 2.
+void setRange(FogState& s, NativeCall& c) {
+  s.start = c.floatArg(1);
+  s.end = c.floatArg(2);
 }
 
-int32_t setrange(NativeCall& c) {
-  if (FogState* s = stateOf<FogState>(c)) {
-    s->start = c.floatArg(1);
-    s->end = c.floatArg(2);
-  }
-  return 0;
+// (start, end, density) from arguments 1 to 3.
+void placeFog(FogState& s, NativeCall& c) {
+  setRange(s, c);
+  s.density = c.floatArg(3);
 }
 
 template <float FogState::*F>
@@ -266,11 +250,11 @@ const NativeBindings kBindings{
     {"light", "boolean:isturnedon()", isOn<LightState, &LightState::lightOn>},
     {"light", ":setambient(int)", setLightColour<&LightState::ambient>},
     {"light", ":setdiffuse(int)", setLightColour<&LightState::diffuse>},
-    {"light", ":setposition(float,float,float,float)", setposition},
+    {"light", ":setposition(float,float,float,float)", setWith<LightState, placeLight>},
     {"light", ":setspecular(int)", setLightColour<&LightState::specular>},
     {"light", ":turnoff()", setOn<LightState, &LightState::lightOn, 0>},
     {"light", ":turnon()", setOn<LightState, &LightState::lightOn, 1>},
-    {"light", ":constructor(float,float,float,float)", lightConstruct},
+    {"light", ":constructor(float,float,float,float)", construct<LightState, placeLight>},
     {"fog", "int:getcolor()", getcolor},
     {"fog", "float:getdensity()", getFogFloat<&FogState::density>},
     {"fog", "float:getend()", getFogFloat<&FogState::end>},
@@ -280,10 +264,10 @@ const NativeBindings kBindings{
     {"fog", ":setcolor(int)", setcolor},
     {"fog", ":setdensity(float)", setdensity},
     {"fog", ":setfilter(int)", setfilter},
-    {"fog", ":setrange(float,float)", setrange},
+    {"fog", ":setrange(float,float)", setWith<FogState, setRange>},
     {"fog", ":turnoff()", setOn<FogState, &FogState::fogOn, 0>},
     {"fog", ":turnon()", setOn<FogState, &FogState::fogOn, 1>},
-    {"fog", ":constructor(float,float,float)", fogConstruct},
+    {"fog", ":constructor(float,float,float)", construct<FogState, placeFog>},
 };
 
 }  // namespace

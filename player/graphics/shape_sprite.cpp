@@ -9,6 +9,7 @@
 #include "core/object_store.h"
 #include "core/pending_error.h"
 #include "core/runtime.h"
+#include "graphics/construction.h"
 #include "graphics/gl.h"
 #include "graphics/primitives.h"
 #include "graphics/screen.h"
@@ -20,24 +21,6 @@ namespace vespra {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// A failed constructor frees the new object and the construction yields null, the error standing.
-int32_t failConstruction(NativeCall& c, int32_t code) {
-  c.raise(code);
-  c.rt.objects->release(c.self);
-  c.returnInt(0);
-  return 0;
-}
-
-// The receiver's native state of type T, made by its constructor; null (101 raised) when the record
-// holds something else.
-template <typename T>
-T* constructionState(NativeCall& c) {
-  ObjectRecord* r = c.rt.objects->find(c.self);
-  if (!r) return nullptr;
-  if (!r->native) r->native = std::make_unique<T>();
-  return dynamic_cast<T*>(r->native.get());
-}
 
 template <typename T>
 T* stateOf(NativeCall& c) {

@@ -10,6 +10,7 @@
 #include "core/object_store.h"
 #include "core/pending_error.h"
 #include "core/runtime.h"
+#include "graphics/construction.h"
 #include "graphics/gl.h"
 #include "graphics/image_file.h"
 #include "graphics/scene_hooks.h"
@@ -84,28 +85,6 @@ void adopt(Runtime& rt, TextureState& t, PixelImage image, int32_t filter, Strin
   t.heading = 0;
 }
 
-// The record of the receiver for a constructor: the existing one (constructing again replaces its
-// state) or a new one. Null (with 101 raised) when the object holds other native state.
-TextureState* constructionState(NativeCall& c) {
-  ObjectRecord* r = c.rt.objects->find(c.self);
-  if (!r) {
-    c.raise(kErrBadHandle);
-    return nullptr;
-  }
-  if (!r->native) r->native = std::make_unique<TextureState>();
-  auto* t = dynamic_cast<TextureState*>(r->native.get());
-  if (!t) c.raise(kErrDenied);
-  return t;
-}
-
-// A failed constructor frees the new object and the construction yields null, the error standing.
-int32_t failConstruction(NativeCall& c, int32_t code) {
-  c.raise(code);
-  c.rt.objects->release(c.self);
-  c.returnInt(0);
-  return 0;
-}
-
 bool validFilter(int32_t f) { return f >= kFilterNearest && f <= kFilterMipmapped; }
 bool validSide(int32_t n) { return n >= 1 && n <= kLargestTextureSide; }
 
@@ -122,7 +101,7 @@ int32_t errorFor(ImageResult r) {
 int32_t constructBlank(NativeCall& c) {
   const int32_t w = c.intArg(1), h = c.intArg(2), filter = c.intArg(3);
   if (!validSide(w) || !validSide(h) || !validFilter(filter)) return failConstruction(c, kErrIllegalQuantity);
-  TextureState* t = constructionState(c);
+  TextureState* t = constructionState<TextureState>(c);
   if (!t) return failConstruction(c, kErrDenied);
   adopt(c.rt, *t, blankImage(w, h), filter, 0);
   t->sourceWidth = w;
@@ -176,7 +155,7 @@ int32_t loadInto(NativeCall& c, TextureState& t, std::string_view path, const Im
 int32_t constructFromFile(NativeCall& c, std::string_view path, const ImageFit& fit, int32_t filter, bool rangesOk) {
   const std::string p(path);  // the argument's text, kept while strings may be made
   if (!rangesOk || !validFilter(filter)) return failConstruction(c, kErrIllegalQuantity);
-  TextureState* t = constructionState(c);
+  TextureState* t = constructionState<TextureState>(c);
   if (!t) return failConstruction(c, kErrDenied);
   if (const int32_t err = loadInto(c, *t, p, fit, filter)) return failConstruction(c, err);
   return 0;
