@@ -90,6 +90,43 @@ class PacedStream {
   Clock::time_point quietEnd_{};
 };
 
+// The thread both workers run on: it starts with the first sound handed over, and stop() ends it
+// (whatever it still holds is finished unheard and the stream emptied), ready to start again.
+class SoundWorker {
+ public:
+  explicit SoundWorker(audio::Stream s) : stream(s) {}
+  virtual ~SoundWorker() = default;
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+      wake_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = false;
+    stream.clear();
+  }
+
+  PacedStream stream;
+
+ protected:
+  // Starts the thread unless it runs; the caller holds mutex_.
+  void startThread() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::atomic<bool> quit_{false};  // also read by the speech worker outside the lock
+
+ private:
+  virtual void run() = 0;
+
+  std::thread thread_;
+};
+
 // --- tones -----------------------------------------------------------------------------------
 
 // A tune (or one tone) being played: where it stands in its current tone.
@@ -153,34 +190,22 @@ bool render(Voice& v, float* mix, int frames, bool* sounded) {
   return true;
 }
 
-class ToneWorker {
+class ToneWorker final : public SoundWorker {
  public:
+  ToneWorker() : SoundWorker(audio::Stream::Tones) {}
+
   std::shared_ptr<Ticket> start(Voice v) {
     auto ticket = std::make_shared<Ticket>();
     v.ticket = ticket;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    startThread();
     inbox_.push_back(std::move(v));
     wake_.notify_all();
     return ticket;
   }
 
-  void stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-      wake_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = false;
-    stream.clear();
-  }
-
-  PacedStream stream{audio::Stream::Tones};
-
  private:
-  void run() {
+  void run() override {
     std::vector<Voice> voices;
     std::vector<float> mix(kBlockFrames);
     std::vector<int16_t> out(kBlockFrames);
@@ -226,17 +251,15 @@ class ToneWorker {
     inbox_.clear();
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
   std::vector<Voice> inbox_;
-  bool quit_ = false;
-  std::thread thread_;
 };
 
 // --- speech ----------------------------------------------------------------------------------
 
-class SpeechWorker {
+class SpeechWorker final : public SoundWorker {
  public:
+  SpeechWorker() : SoundWorker(audio::Stream::Speech) {}
+
   std::shared_ptr<Ticket> say(std::string text) {
     auto ticket = std::make_shared<Ticket>();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -244,25 +267,11 @@ class SpeechWorker {
       ticket->finish(Clock::now());
       return ticket;
     }
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    startThread();
     waiting_.push_back({std::move(text), ticket});
     wake_.notify_all();
     return ticket;
   }
-
-  void stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-      wake_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = false;
-    stream.clear();
-  }
-
-  PacedStream stream{audio::Stream::Speech};
 
  private:
   struct Item {
@@ -288,7 +297,7 @@ class SpeechWorker {
     t.finish(stream.heardBy());
   }
 
-  void run() {
+  void run() override {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return quit_ || !waiting_.empty(); });
@@ -303,11 +312,7 @@ class SpeechWorker {
     waiting_.clear();
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<Item> waiting_;
-  std::atomic<bool> quit_{false};
-  std::thread thread_;
 };
 
 // Never destroyed: a worker may outlive static destruction order; the guard below stops them.
