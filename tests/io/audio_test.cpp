@@ -30,11 +30,14 @@ using Clock = std::chrono::steady_clock;
 const std::string& diskFile() {
   static const std::string path = [] {
     std::string p = (fs::temp_directory_path() / ("vespra_audio_" + std::to_string(getpid()) + ".raw")).string();
+    std::remove(p.c_str());  // a file left by an earlier process of the same number would skew mark()
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", p.c_str(), 1);
-    std::atexit([] { std::remove(diskFile().c_str()); });
     return p;
   }();
+  // Registered once the path is made, so that it runs before the path is destroyed.
+  static const bool removedAtExit = std::atexit([] { std::remove(diskFile().c_str()); }) == 0;
+  (void)removedAtExit;
   return path;
 }
 
