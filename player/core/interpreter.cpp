@@ -695,11 +695,26 @@ F_LiBDiv:
   FAST_OPERAND_INT(fo->left, fo->a, ia);           \
   ST(SLOT(sp + 1), ia);                            \
   FAST_OPERAND_INT(fo->right, fo->c, ib)
+  // How a record ends (the suffix of its kind): on to the next record, the branch on the compare's
+  // result, or the store of the result into a local (the local is in b).
+#define FAST_INTO_LOCAL(store) \
+  ar = LOCAL_ADDRESS(fo->b);   \
+  FAST_STORE_BODY(store)
+#define FAST_END_ FNEXT()
+#define FAST_END_Jz     \
+  if (ia != 0) FNEXT(); \
+  goto fastTaken
+#define FAST_END_Jnz    \
+  if (ia == 0) FNEXT(); \
+  goto fastTaken
+#define FAST_END_St FAST_INTO_LOCAL(storeI32(base, ar, ia))
+#define FAST_FEND_ FNEXT()
+#define FAST_FEND_St FAST_INTO_LOCAL(storeF32(base, ar, static_cast<float>(fa)))
 #define FAST_PUSH_BINARY(p, id, s) \
   F_##p##id##s : {                 \
     FAST_PUSH_OPERANDS();          \
     OP_BODY_##id;                  \
-    FNEXT();                       \
+    FAST_END_##s;                  \
   }
 #define FAST_PUSH_FLOAT(p, id, s)                      \
   F_##p##id##s : {                                     \
@@ -709,24 +724,14 @@ F_LiBDiv:
     ST(SLOT(sp + 1), floatToBits(fa));                 \
     FAST_OPERAND_FLOAT(fo->right, fo->c, fb);          \
     OP_BODY_##id;                                      \
-    FNEXT();                                           \
+    FAST_FEND_##s;                                     \
   }
-#define FAST_PUSH_BRANCH(p, id, s, taken) \
-  F_##p##id##s : {                        \
-    FAST_PUSH_OPERANDS();                 \
-    OP_BODY_##id;                         \
-    if (!(taken)) FNEXT();                \
-    goto fastTaken;                       \
-  }
-#define FAST_PUSH_JZ(p, id, s) FAST_PUSH_BRANCH(p, id, s, ia == 0)
-#define FAST_PUSH_JNZ(p, id, s) FAST_PUSH_BRANCH(p, id, s, ia != 0)
   VESPRA_FAST_INT_BINARY(FAST_PUSH_BINARY, Push, )
-  VESPRA_FAST_INT_COMPARES(FAST_PUSH_JZ, Push, Jz)
-  VESPRA_FAST_INT_COMPARES(FAST_PUSH_JNZ, Push, Jnz)
+  VESPRA_FAST_INT_COMPARES(FAST_PUSH_BINARY, Push, Jz)
+  VESPRA_FAST_INT_COMPARES(FAST_PUSH_BINARY, Push, Jnz)
+  VESPRA_FAST_INT_ARITH(FAST_PUSH_BINARY, Push, St)
   VESPRA_FAST_FLOAT_BINARY(FAST_PUSH_FLOAT, PushF, )
-#undef FAST_PUSH_JZ
-#undef FAST_PUSH_JNZ
-#undef FAST_PUSH_BRANCH
+  VESPRA_FAST_FLOAT_ARITH(FAST_PUSH_FLOAT, PushF, St)
 #undef FAST_PUSH_FLOAT
 #undef FAST_PUSH_BINARY
 F_PushMod:  // the decoder fuses only a constant divisor other than 0
@@ -737,38 +742,14 @@ F_PushDiv:
   FAST_PUSH_OPERANDS();
   ia = intDiv(ia, ib);
   FNEXT();
-  // The same with the store into a local after them (the local is in b).
-#define FAST_INTO_LOCAL(store)     \
-  ar = LOCAL_ADDRESS(fo->b);       \
-  FAST_STORE_BODY(store)
-#define FAST_PUSH_BINARY_ST(p, id, s) \
-  F_##p##id##s : {                    \
-    FAST_PUSH_OPERANDS();             \
-    OP_BODY_##id;                     \
-    FAST_INTO_LOCAL(storeI32(base, ar, ia)); \
-  }
-#define FAST_PUSH_FLOAT_ST(p, id, s)                   \
-  F_##p##id##s : {                                     \
-    if (sp >= kStackSlots - 1) FEXIT();                \
-    FAST_OPERAND_FLOAT(fo->left, fo->a, fa);           \
-    fa = static_cast<float>(fa);                       \
-    ST(SLOT(sp + 1), floatToBits(fa));                 \
-    FAST_OPERAND_FLOAT(fo->right, fo->c, fb);          \
-    OP_BODY_##id;                                      \
-    FAST_INTO_LOCAL(storeF32(base, ar, static_cast<float>(fa))); \
-  }
-  VESPRA_FAST_INT_ARITH(FAST_PUSH_BINARY_ST, Push, St)
-  VESPRA_FAST_FLOAT_ARITH(FAST_PUSH_FLOAT_ST, PushF, St)
-#undef FAST_PUSH_BINARY_ST
-#undef FAST_PUSH_FLOAT_ST
 F_PushModSt:
   FAST_PUSH_OPERANDS();
   ia = intMod(ia, ib);
-  FAST_INTO_LOCAL(storeI32(base, ar, ia));
+  FAST_END_St;
 F_PushDivSt:
   FAST_PUSH_OPERANDS();
   ia = intDiv(ia, ib);
-  FAST_INTO_LOCAL(storeI32(base, ar, ia));
+  FAST_END_St;
   // The same records for operand pairs of their own (see VESPRA_FAST_PAIRED): the operand loads
   // are spelled out per pair. The suffix says how the record ends.
 #define FAST_INT_A(v, into) (void)0
@@ -806,16 +787,6 @@ F_PushDivSt:
 #define FAST_FRIGHT_LL FAST_FLOAT_L
 #define FAST_FRIGHT_IC FAST_FLOAT_C
 #define FAST_FRIGHT_IL FAST_FLOAT_L
-#define FAST_END_ FNEXT()
-#define FAST_END_Jz      \
-  if (ia != 0) FNEXT();  \
-  goto fastTaken
-#define FAST_END_Jnz     \
-  if (ia == 0) FNEXT();  \
-  goto fastTaken
-#define FAST_END_St FAST_INTO_LOCAL(storeI32(base, ar, ia))
-#define FAST_FEND_ FNEXT()
-#define FAST_FEND_St FAST_INTO_LOCAL(storeF32(base, ar, static_cast<float>(fa)))
 #define FAST_PAIRED_INT(p, id, s, q)      \
   F_##p##id##s##q : {                     \
     if (sp >= kStackSlots - 1) FEXIT();   \
@@ -875,12 +846,6 @@ F_PushDivSt:
 #undef FAST_FLOAT_L
 #undef FAST_FLOAT_I
 #undef FAST_FLOAT_C
-#undef FAST_END_
-#undef FAST_END_Jz
-#undef FAST_END_Jnz
-#undef FAST_END_St
-#undef FAST_FEND_
-#undef FAST_FEND_St
 #undef FAST_FLEFT_
 #undef FAST_FRIGHT_
 #undef FAST_LEFT_AC
@@ -921,53 +886,30 @@ F_PushElemLdA:
     ib = ia;                       \
     ia = POP();                    \
     OP_BODY_##id;                  \
-    FNEXT();                       \
+    FAST_END_##s;                  \
   }
 #define FAST_FA2FB_BINARY(p, id, s) \
   F_##p##id##s : {                  \
     fb = fa;                        \
     fa = bitsToFloat(POP());        \
     OP_BODY_##id;                   \
-    FNEXT();                        \
+    FAST_FEND_##s;                  \
   }
-#define FAST_ATOB_BRANCH(p, id, s, taken) \
-  F_##p##id##s : {                        \
-    ib = ia;                              \
-    ia = POP();                           \
-    OP_BODY_##id;                         \
-    if (!(taken)) FNEXT();                \
-    goto fastTaken;                       \
-  }
-#define FAST_ATOB_JZ(p, id, s) FAST_ATOB_BRANCH(p, id, s, ia == 0)
-#define FAST_ATOB_JNZ(p, id, s) FAST_ATOB_BRANCH(p, id, s, ia != 0)
   VESPRA_FAST_INT_BINARY(FAST_ATOB_BINARY, AtoBPopA, )
-  VESPRA_FAST_INT_COMPARES(FAST_ATOB_JZ, AtoBPopA, Jz)
-  VESPRA_FAST_INT_COMPARES(FAST_ATOB_JNZ, AtoBPopA, Jnz)
+  VESPRA_FAST_INT_COMPARES(FAST_ATOB_BINARY, AtoBPopA, Jz)
+  VESPRA_FAST_INT_COMPARES(FAST_ATOB_BINARY, AtoBPopA, Jnz)
+  VESPRA_FAST_INT_ARITH(FAST_ATOB_BINARY, AtoBPopA, St)
   VESPRA_FAST_FLOAT_BINARY(FAST_FA2FB_BINARY, Fa2FbPopFa, )
-#define FAST_ATOB_BINARY_ST(p, id, s)        \
-  F_##p##id##s : {                           \
-    ib = ia;                                 \
-    ia = POP();                              \
-    OP_BODY_##id;                            \
-    FAST_INTO_LOCAL(storeI32(base, ar, ia)); \
-  }
-#define FAST_FA2FB_BINARY_ST(p, id, s)                              \
-  F_##p##id##s : {                                                  \
-    fb = fa;                                                        \
-    fa = bitsToFloat(POP());                                        \
-    OP_BODY_##id;                                                   \
-    FAST_INTO_LOCAL(storeF32(base, ar, static_cast<float>(fa)));   \
-  }
-  VESPRA_FAST_INT_ARITH(FAST_ATOB_BINARY_ST, AtoBPopA, St)
-  VESPRA_FAST_FLOAT_ARITH(FAST_FA2FB_BINARY_ST, Fa2FbPopFa, St)
-#undef FAST_ATOB_BINARY_ST
-#undef FAST_FA2FB_BINARY_ST
-#undef FAST_INTO_LOCAL
-#undef FAST_ATOB_JZ
-#undef FAST_ATOB_JNZ
-#undef FAST_ATOB_BRANCH
+  VESPRA_FAST_FLOAT_ARITH(FAST_FA2FB_BINARY, Fa2FbPopFa, St)
 #undef FAST_FA2FB_BINARY
 #undef FAST_ATOB_BINARY
+#undef FAST_END_
+#undef FAST_END_Jz
+#undef FAST_END_Jnz
+#undef FAST_END_St
+#undef FAST_FEND_
+#undef FAST_FEND_St
+#undef FAST_INTO_LOCAL
 F_LocalStA:
   ar = LOCAL_ADDRESS(fo->a);
   FAST_STORE_BODY(storeI32(base, ar, ia));
