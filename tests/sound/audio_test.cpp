@@ -16,7 +16,7 @@
 #include "../core/native_call_fixture.h"
 #include "core/builtin_classes.h"
 #include "core/pending_error.h"
-#include "io_fixture.h"
+#include "../io/io_fixture.h"
 #include "platform/audio_device.h"
 #include "assembler.h"
 

@@ -16,7 +16,7 @@
 
 #include "console/console_sound.h"
 #include "console/music.h"
-#include "io_fixture.h"
+#include "../io/io_fixture.h"
 #include "platform/speech.h"
 #include "program_harness.h"
 #include "assembler.h"
