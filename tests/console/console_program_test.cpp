@@ -51,8 +51,11 @@ class User {
  public:
   User(const std::string& title, const std::string& then)
       : thread_([this, title, then] {
-          std::system(("xdotool search --sync --name '^" + title + "$' windowfocus --sync mousemove --window %1 40 40 "
-                       ">/dev/null 2>&1; " + then + " >/dev/null 2>&1").c_str());
+          // Focusing a window that is not viewable yet fails, and xdotool's --sync would then wait for
+          // ever: each try is bounded and tried again, so the watchdog below always gets its turn.
+          std::system(("for try in $(seq 40); do timeout 3 xdotool search --sync --name '^" + title +
+                       "$' windowfocus --sync mousemove --window %1 40 40 >/dev/null 2>&1 && break; sleep 0.2; "
+                       "done; " + then + " >/dev/null 2>&1").c_str());
           for (int i = 0; i < 200 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
           if (!done_) platform::queueScreenCloseRequest();
         }) {}
