@@ -90,43 +90,6 @@ class PacedStream {
   Clock::time_point quietEnd_{};
 };
 
-// The thread both workers run on: it starts with the first sound handed over, and stop() ends it
-// (whatever it still holds is finished unheard and the stream emptied), ready to start again.
-class SoundWorker {
- public:
-  explicit SoundWorker(audio::Stream s) : stream(s) {}
-  virtual ~SoundWorker() = default;
-
-  void stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-      wake_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = false;
-    stream.clear();
-  }
-
-  PacedStream stream;
-
- protected:
-  // Starts the thread unless it runs; the caller holds mutex_.
-  void startThread() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::atomic<bool> quit_{false};  // also read by the speech worker outside the lock
-
- private:
-  virtual void run() = 0;
-
-  std::thread thread_;
-};
-
 // --- tones -----------------------------------------------------------------------------------
 
 // A tune (or one tone) being played: where it stands in its current tone.
@@ -190,22 +153,34 @@ bool render(Voice& v, float* mix, int frames, bool* sounded) {
   return true;
 }
 
-class ToneWorker final : public SoundWorker {
+class ToneWorker {
  public:
-  ToneWorker() : SoundWorker(audio::Stream::Tones) {}
-
   std::shared_ptr<Ticket> start(Voice v) {
     auto ticket = std::make_shared<Ticket>();
     v.ticket = ticket;
     std::lock_guard<std::mutex> lock(mutex_);
-    startThread();
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     inbox_.push_back(std::move(v));
     wake_.notify_all();
     return ticket;
   }
 
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+      wake_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = false;
+    stream.clear();
+  }
+
+  PacedStream stream{audio::Stream::Tones};
+
  private:
-  void run() override {
+  void run() {
     std::vector<Voice> voices;
     std::vector<float> mix(kBlockFrames);
     std::vector<int16_t> out(kBlockFrames);
@@ -251,15 +226,17 @@ class ToneWorker final : public SoundWorker {
     inbox_.clear();
   }
 
+  std::mutex mutex_;
+  std::condition_variable wake_;
   std::vector<Voice> inbox_;
+  bool quit_ = false;
+  std::thread thread_;
 };
 
 // --- speech ----------------------------------------------------------------------------------
 
-class SpeechWorker final : public SoundWorker {
+class SpeechWorker {
  public:
-  SpeechWorker() : SoundWorker(audio::Stream::Speech) {}
-
   std::shared_ptr<Ticket> say(std::string text) {
     auto ticket = std::make_shared<Ticket>();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -267,11 +244,25 @@ class SpeechWorker final : public SoundWorker {
       ticket->finish(Clock::now());
       return ticket;
     }
-    startThread();
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     waiting_.push_back({std::move(text), ticket});
     wake_.notify_all();
     return ticket;
   }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+      wake_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = false;
+    stream.clear();
+  }
+
+  PacedStream stream{audio::Stream::Speech};
 
  private:
   struct Item {
@@ -297,7 +288,7 @@ class SpeechWorker final : public SoundWorker {
     t.finish(stream.heardBy());
   }
 
-  void run() override {
+  void run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return quit_ || !waiting_.empty(); });
@@ -312,7 +303,11 @@ class SpeechWorker final : public SoundWorker {
     waiting_.clear();
   }
 
+  std::mutex mutex_;
+  std::condition_variable wake_;
   std::deque<Item> waiting_;
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
 };
 
 // Never destroyed: a worker may outlive static destruction order; the guard below stops them.
