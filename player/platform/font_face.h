@@ -18,6 +18,8 @@ bool fontRasteriserReady();
 
 // The Unicode character a Windows-1252 byte stands for; 0 for the five bytes that name none.
 char32_t cp1252ToUnicode(uint8_t byte);
+// Appends one character (below U+10000) to out as UTF-8.
+void appendUtf8(std::string& out, char32_t u);
 // Windows-1252 text as UTF-8 (bytes that name no character are dropped).
 std::string cp1252ToUtf8(std::string_view text);
 

@@ -17,6 +17,7 @@
 #include "core/builtin_classes.h"
 #include "core/pending_error.h"
 #include "../io/io_fixture.h"
+#include "disk_file.h"
 #include "platform/audio_device.h"
 #include "assembler.h"
 
@@ -26,20 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Every test process writes its device output to a file of its own. Set before the device opens.
-const std::string& diskFile() {
-  static const std::string path = [] {
-    std::string p = (fs::temp_directory_path() / ("vespra_audio_" + std::to_string(getpid()) + ".raw")).string();
-    std::remove(p.c_str());  // a file left by an earlier process of the same number would skew mark()
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", p.c_str(), 1);
-    return p;
-  }();
-  // Registered once the path is made, so that it runs before the path is destroyed.
-  static const bool removedAtExit = std::atexit([] { std::remove(diskFile().c_str()); }) == 0;
-  (void)removedAtExit;
-  return path;
-}
+const std::string& diskFile() { return soundDiskFile(); }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -17,6 +17,7 @@
 #include "console/console_sound.h"
 #include "console/music.h"
 #include "../io/io_fixture.h"
+#include "disk_file.h"
 #include "platform/speech.h"
 #include "program_harness.h"
 #include "assembler.h"
@@ -185,24 +186,7 @@ TEST(Speech, HelloWorldSoundsAsTheSynthesiserToolSaysIt) {
 
 // --- real sound ----------------------------------------------------------------------------------
 
-// Every test process writes its device output to a file of its own (the one another fixture of the
-// process chose already, if any). Set before the device opens.
-const std::string& diskFile() {
-  static const std::string path = [] {
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    const char* chosen = std::getenv("SDL_DISKAUDIOFILE");
-    if (driver && chosen && std::string(driver) == "disk") return std::string(chosen);
-    std::string p = (fs::temp_directory_path() / ("vespra_console_sound_" + std::to_string(getpid()) + ".raw")).string();
-    std::remove(p.c_str());  // a file left by an earlier process of the same number would skew mark()
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", p.c_str(), 1);
-    return p;
-  }();
-  // Registered once the path is made, so that it runs before the path is destroyed.
-  static const bool removedAtExit = std::atexit([] { std::remove(diskFile().c_str()); }) == 0;
-  (void)removedAtExit;
-  return path;
-}
+const std::string& diskFile() { return soundDiskFile(); }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
