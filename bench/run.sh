@@ -5,8 +5,8 @@
 # best one with STAT=min), so that other work on the machine skews the figures less (it still does:
 # compare ratios, not single runs).
 #
-# A kernel `name_b` is the algorithm of `name` shaped as a different compiler emits it; both compare
-# against bench/lua/name.lua (bench/luajit/name.lua where LuaJIT needs its own form: no bit operators).
+# A kernel `name_b` (and `name_c`) is the algorithm of `name` shaped as a different compiler emits
+# it; they compare against bench/lua/name.lua (bench/luajit/name.lua where LuaJIT needs its own form: no bit operators).
 #   bench/run.sh [kernel...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +45,7 @@ kernels=("$@")
 if [ ${#kernels[@]} -eq 0 ]; then
   for algorithm in int_loop float_loop fib native_calls string_concat vector_loop sieve string_slice dispatch; do
     kernels+=("$algorithm" "${algorithm}_b")
+    [ ! -f "bench/programs/${algorithm}_c.vsa" ] || kernels+=("${algorithm}_c")
   done
   kernels+=("${library[@]}")
 fi
@@ -52,7 +53,7 @@ fi
 printf "%-16s %10s %10s %10s %9s %9s\n" kernel "vespra(s)" "lua5.4(s)" "luajit(s)" "/lua5.4" "/luajit"
 ratios=()
 for k in "${kernels[@]}"; do
-  algorithm=${k%_b}
+  algorithm=${k%_[bc]}
   jit_file="bench/luajit/$algorithm.lua"
   [ -f "$jit_file" ] || jit_file="bench/lua/$algorithm.lua"
   # The three take turns, so that a change in the machine's speed meets each of them alike.

@@ -9,7 +9,8 @@
 // With VESPRA_FUZZ_COMPARE=1 every input runs with both loops instead (the clock stopped, the time of
 // day fixed, random numbers seeded alike) and any difference in what the program leaves behind
 // aborts: the decoded fast loop must behave exactly like the plain one. CI runs this mode for part of
-// its fuzzing time.
+// its fuzzing time. In this mode bit 2 of the first byte has the fast loop build the register form of
+// every straight stretch it can, not only where that is cheaper.
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,12 +129,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadAndRun(scratchPath(), !(data[0] & 2), nullptr);
   } else {
     Outcome plain, fast;
+    // Every other input runs its straight stretches in the register form wherever it can be built,
+    // so that random code meets that form much more often than the choice by cost would let it.
+    vespra::FastCode::setRegisterForm((data[0] & 4) ? vespra::RegisterForm::kAlways
+                                                    : vespra::RegisterForm::kWhereCheaper);
     for (auto [run, isFast] : {std::pair{&plain, false}, std::pair{&fast, true}}) {
       vespra::sharedRandom().reseed(1);
       gBoxes = &run->boxes;
       loadAndRun(scratchPath(), isFast, run);
       gBoxes = nullptr;
     }
+    vespra::FastCode::setRegisterForm(vespra::RegisterForm::kWhereCheaper);
     if (!(plain == fast)) {
       std::fprintf(stderr, "the fast loop and the plain loop disagree:\n");
       const auto show = [](const char* what, bool same, long f, long p) {

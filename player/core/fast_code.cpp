@@ -1,6 +1,8 @@
 #include "core/fast_code.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/arena.h"
 #include "core/fast_kinds.h"
@@ -47,6 +49,12 @@ constexpr int pairSlot(const char* q) {
   for (int i = 0; i < kPairCount; ++i)
     if (q[0] == names[i][0] && q[1] == names[i][1]) return i + 1;
   return 0;
+}
+
+float floatValue(int32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
 }
 
 // Opcode -> fused kind, per family (0: that opcode does not fuse so).
@@ -444,6 +452,429 @@ uint32_t decodeOne(const uint8_t* code, uint32_t limit, uint32_t at, FastOp& o) 
   return kOpcodes[op].bytes();
 }
 
+
+// ---- the register form ----
+//
+// A straight stretch of code is executed symbolically: IA, IB, FA, FB, AR and the values pushed
+// during the stretch are operands (a constant, a local or a global read where used, a temporary, or
+// the register as the stretch found it), so that pushes, pops, moves and loads cost nothing and only
+// the operations become records. Nothing in a stretch can fail or leave once its guard has passed:
+// the guard checks the stack room for the pushes, the yield countdown, the stop flag (when there is
+// a line marker), that every local lies below SP (no push reaches it) and every global inside the
+// globals. Stores are then the only writes besides the write-backs, and a value still to be read from
+// the variable a store overwrites is read into a temporary first.
+
+struct Sym {
+  FastOperand kind = kOperandA;
+  int32_t v = 0;
+  bool single = false;  // floats: already single precision (a push and pop leaves it as it is)
+};
+
+struct Pushed {
+  Sym value;
+  bool isFloat = false;
+  bool written = false;
+};
+
+enum class Type : uint8_t { kNone, kInt, kFloat };
+struct Shape {
+  Type left, right, result;
+};
+
+Shape shapeOf(uint16_t kind) {
+  switch (kind) {
+#define VESPRA_SHAPE(id) case kFastR##id:
+    VESPRA_REG_INT_BINARY(VESPRA_SHAPE) return {Type::kInt, Type::kInt, Type::kInt};
+    VESPRA_REG_INT_UNARY(VESPRA_SHAPE) return {Type::kInt, Type::kNone, Type::kInt};
+    VESPRA_REG_FLOAT_BINARY(VESPRA_SHAPE) return {Type::kFloat, Type::kFloat, Type::kFloat};
+    VESPRA_REG_FLOAT_UNARY(VESPRA_SHAPE) return {Type::kFloat, Type::kNone, Type::kFloat};
+    VESPRA_REG_FLOAT_COMPARE(VESPRA_SHAPE) return {Type::kFloat, Type::kFloat, Type::kInt};
+#undef VESPRA_SHAPE
+    case kFastRI2f: return {Type::kInt, Type::kNone, Type::kFloat};
+    case kFastRF2i: return {Type::kFloat, Type::kNone, Type::kInt};
+    case kFastRStore: return {Type::kNone, Type::kInt, Type::kNone};  // left: the address
+    case kFastRStoreF: return {Type::kNone, Type::kFloat, Type::kNone};
+
+
+    default: return {Type::kNone, Type::kNone, Type::kNone};
+  }
+}
+
+// Register-form kind and operand codes -> its record for that pair (0: none).
+struct RegPairs {
+  static constexpr int kBaseKinds = kFastRTail - kFastBlock + 1;
+  uint16_t kind[kBaseKinds][kRegCodes][kRegCodes]{};
+};
+
+constexpr RegPairs makeRegPairs() {
+  RegPairs t;
+#define VESPRA_REG_PAIR(id, l, r) t.kind[kFastR##id - kFastBlock][kReg##l][kReg##r] = kFastR##id##l##r;
+  VESPRA_REG_PAIRED(VESPRA_REG_PAIR)
+#undef VESPRA_REG_PAIR
+  return t;
+}
+
+constexpr RegPairs kRegPairs = makeRegPairs();
+
+// The code of an operand of the given type for the paired records (kRegCodes: none fits).
+int regCode(FastOperand kind, Type type) {
+  if (type == Type::kNone) return kRegN;
+  switch (static_cast<int>(kind)) {
+    case kOperandTemp: return kRegT;
+    case kOperandLocal: return kRegL;
+    case kOperandConstant: return kRegC;
+    case kOperandLocalInt: return type == Type::kFloat ? kRegI : kRegCodes;
+    default: return kRegCodes;
+  }
+}
+
+// Gives a register record the kind of its operand pair, if there is one.
+bool pairUp(FastOp& o) {
+  if (o.kind <= kFastBlock || o.kind > kFastRTail) return false;
+  const Shape shape = shapeOf(o.kind);
+  const int l = regCode(o.left, shape.left), r = regCode(o.right, shape.right);
+  if (l == kRegCodes || r == kRegCodes) return false;
+  const uint16_t k = kRegPairs.kind[o.kind - kFastBlock][l][r];
+  if (k) o.kind = k;
+  return k != 0;
+}
+
+// What a record costs, in machine instructions, roughly: an instruction-level record, the guard
+// and tail of a stretch together, and register records with paired and generic operands.
+constexpr uint32_t kRecordCost = 10, kStretchCost = 45, kPairedRecordCost = 18, kGenericRecordCost = 28;
+
+class BlockBuilder {
+ public:
+  static constexpr size_t kMaxOps = 64, kMaxInstructions = 256;
+
+  BlockBuilder(const uint8_t* code, uint32_t limit) : code_(code), limit_(limit) {}
+
+  // Translates the stretch from `at`: answers the bytes it covers (0: no stretch worth it there)
+  // and fills `out`, the guard first.
+  // `end` is set to where the stretch examined ended, whether it was taken or not.
+  uint32_t build(uint32_t at, std::vector<FastOp>& out, uint32_t& end);
+
+ private:
+  uint32_t opAt(uint32_t offset) const {
+    return offset < limit_ ? static_cast<uint32_t>(word(code_, offset)) : ~0u;
+  }
+  bool step(uint32_t opcode, uint32_t p);
+  FastOp& emit(uint16_t kind, Sym x = {}, Sym y = {}) {
+    ops_.emplace_back();
+    FastOp& o = ops_.back();
+    o.kind = kind;
+    o.left = x.kind, o.a = x.v, o.right = y.kind, o.c = y.v;
+    return o;
+  }
+  // An operation whose result goes to a new temporary, which `into` then names.
+  bool op(uint16_t kind, Sym x, Sym y, Sym& into, bool single = false) {
+    int32_t& count = shapeOf(kind).result == Type::kFloat ? floats_ : ints_;
+    if (count >= kBlockTemps) return false;
+    emit(kind, x, y).b = count;
+    into = Sym{kOperandTemp, count++, single};
+    return true;
+  }
+  bool unary(uint16_t kind, Sym& reg) { return op(kind, reg, {}, reg); }
+  bool useLocal(int32_t n) {
+    localMin_ = usesLocals_ ? std::min(localMin_, n) : n;
+    localMax_ = usesLocals_ ? std::max(localMax_, n) : n;
+    usesLocals_ = true;
+    return true;
+  }
+  bool useGlobal(int32_t k) {
+    if (k < 0 || k > (1 << 30)) return false;
+    globalEnd_ = std::max(globalEnd_, k + 4);
+    return true;
+  }
+  bool load(bool isFloat, bool asInt, Sym& into);
+  bool store(bool isFloat, Sym& reg);
+  bool push(const Sym& value, bool isFloat);
+  bool pop(bool isFloat, Sym& into);
+  bool writeBack();
+  bool retarget(const Sym& final, Type type);
+  // The index of the record that made a temporary (ops_.size(): not a temporary).
+  size_t producer(const Sym& value, Type type) const;
+
+  const uint8_t* code_;
+  uint32_t limit_;
+  std::vector<FastOp> ops_;
+  // The registers as the stretch found them are temporaries 0 (A, FA) and 1 (B, FB).
+  Sym ia_{kOperandTemp, kRegisterA}, ib_{kOperandTemp, kRegisterB}, fa_{kOperandTemp, kRegisterA},
+      fb_{kOperandTemp, kRegisterB};
+  FastOperand arKind_ = kOperandA;  // A: the address the stretch found; else Local or Global
+  int32_t arV_ = 0;
+  std::vector<Pushed> stack_;
+  std::vector<Pushed> slots_;  // the last value pushed into each slot above SP (0: SP + 1)
+  int32_t ints_ = kRegisterTemps, floats_ = kRegisterTemps, yields_ = 0;
+  bool usesLocals_ = false, marker_ = false;
+  int32_t localMin_ = 0, localMax_ = 0, globalEnd_ = 0, line_ = 0, file_ = 0;
+};
+
+bool BlockBuilder::load(bool isFloat, bool asInt, Sym& into) {
+  if (arKind_ == kOperandA) return false;  // an address from before the stretch
+  const bool local = arKind_ == kOperandLocal;
+  if (isFloat && asInt) into = Sym{local ? kOperandLocalInt : kOperandGlobalInt, arV_, false};
+  else into = Sym{local ? kOperandLocal : kOperandGlobal, arV_, isFloat};
+  return true;
+}
+
+bool BlockBuilder::store(bool isFloat, Sym& reg) {
+  if (arKind_ == kOperandA) return false;
+  const bool local = arKind_ == kOperandLocal;
+  const int32_t v = arV_;
+  const auto overwritten = [&](const Sym& s) {
+    if (local) return (s.kind == kOperandLocal || s.kind == kOperandLocalInt) && s.v == v;
+    return (s.kind == kOperandGlobal || s.kind == kOperandGlobalInt) &&
+           static_cast<uint32_t>(s.v) - static_cast<uint32_t>(v) + 3u < 7u;  // bytes overlap
+  };
+  // Values still to be read from the variable are read into temporaries first; when there are
+  // not enough temporaries left, the stretch ends before the store (and nothing has changed).
+  int32_t ints = ints_, floats = floats_;
+  const auto count = [&](const Sym& s, bool sFloat) {
+    if (overwritten(s)) ++(sFloat ? floats : ints);
+  };
+  count(ia_, false), count(ib_, false), count(fa_, true), count(fb_, true);
+  for (const Pushed& p : stack_) count(p.value, p.isFloat);
+  for (const Pushed& p : slots_)
+    if (p.written) count(p.value, p.isFloat);
+  if (ints > kBlockTemps || floats > kBlockTemps) return false;
+  const size_t before = ops_.size();
+  const auto readNow = [&](Sym& s, bool sFloat) {
+    if (overwritten(s)) unary(sFloat ? kFastRFMov : kFastRMov, s);
+  };
+  readNow(ia_, false), readNow(ib_, false), readNow(fa_, true), readNow(fb_, true);
+  for (Pushed& p : stack_) readNow(p.value, p.isFloat);
+  for (Pushed& p : slots_)
+    if (p.written) readNow(p.value, p.isFloat);
+  // A value made by the last record is stored by that record (the reads above move before it: they
+  // read variables only, which it does not write).
+  const int64_t bytes = local ? 4 * int64_t{v} : int64_t{v};
+  if (reg.kind == kOperandTemp && bytes >= -kSinkLimit && bytes < kSinkLimit) {
+    const size_t p = producer(reg, isFloat ? Type::kFloat : Type::kInt);
+    if (p + 1 == before && !ops_[p].targetPc) {
+      std::rotate(ops_.begin() + static_cast<std::ptrdiff_t>(p), ops_.begin() + static_cast<std::ptrdiff_t>(p) + 1,
+                  ops_.end());
+      ops_.back().targetPc = makeSink(local ? kSinkLocal : kSinkGlobal, static_cast<int32_t>(bytes));
+      return true;
+    }
+  }
+  emit(isFloat ? kFastRStoreF : kFastRStore, Sym{arKind_, v}, reg);
+  return true;
+}
+
+size_t BlockBuilder::producer(const Sym& value, Type type) const {
+  if (value.kind != kOperandTemp) return ops_.size();
+  for (size_t i = 0; i < ops_.size(); ++i)
+    if (shapeOf(ops_[i].kind).result == type && ops_[i].b == value.v) return i;
+  return ops_.size();
+}
+
+bool BlockBuilder::push(const Sym& value, bool isFloat) {
+  if (stack_.size() >= kBlockDepth) return false;
+  stack_.push_back(Pushed{value, isFloat, true});
+  if (slots_.size() < stack_.size()) slots_.resize(stack_.size());
+  slots_[stack_.size() - 1] = stack_.back();
+  return true;
+}
+
+bool BlockBuilder::pop(bool isFloat, Sym& into) {
+  // Only values pushed in the stretch, of the same kind (a float pushed is its single-precision bits).
+  if (stack_.empty() || stack_.back().isFloat != isFloat) return false;
+  const Sym v = stack_.back().value;
+  if (isFloat && !v.single && !op(kFastRRound, v, {}, into, true)) return false;
+  if (!isFloat || v.single) into = v;
+  stack_.pop_back();
+  return true;
+}
+
+// The record that made the final value of A (or FA) writes the register itself when nothing after
+// it reads the register's old value; later readers of the temporary read the register instead.
+bool BlockBuilder::retarget(const Sym& final, Type type) {
+  if (final.kind != kOperandTemp) return false;
+  size_t def = ops_.size();
+  for (size_t i = 0; i < ops_.size(); ++i)
+    if (shapeOf(ops_[i].kind).result == type && ops_[i].b == final.v) def = i;
+  if (def == ops_.size()) return false;
+  for (size_t i = def + 1; i < ops_.size(); ++i) {
+    const Shape s = shapeOf(ops_[i].kind);
+    if ((s.left == type && isRegister(ops_[i].left, ops_[i].a, kRegisterA)) ||
+        (s.right == type && isRegister(ops_[i].right, ops_[i].c, kRegisterA)))
+      return false;
+  }
+  ops_[def].b = kRegisterA;
+  for (size_t i = def + 1; i < ops_.size(); ++i) {
+    FastOp& o = ops_[i];
+    const Shape s = shapeOf(o.kind);
+    if (s.left == type && o.left == kOperandTemp && o.a == final.v) o.a = kRegisterA;
+    if (s.right == type && o.right == kOperandTemp && o.c == final.v) o.c = kRegisterA;
+  }
+  return true;
+}
+
+bool BlockBuilder::writeBack() {
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i].written) continue;
+    // The record that made the value stores it into the slot too, when it stores nothing else.
+    const size_t p = producer(slots_[i].value, slots_[i].isFloat ? Type::kFloat : Type::kInt);
+    if (p < ops_.size() && !ops_[p].targetPc)
+      ops_[p].targetPc = makeSink(kSinkSlot, static_cast<int32_t>(4 * (i + 1)));
+    else
+      emit(slots_[i].isFloat ? kFastRFMov : kFastRMov, slots_[i].value).b = kScratch,
+          ops_.back().targetPc = makeSink(kSinkSlot, static_cast<int32_t>(4 * (i + 1)));
+  }
+  // A register that takes the other's old value reads it before that one is written.
+  const auto kept = [](const Sym& s, int32_t r) { return isRegister(s.kind, s.v, r); };
+  if (kept(ia_, kRegisterB) && !kept(ib_, kRegisterB) && !unary(kFastRMov, ia_)) return false;
+  if (kept(ib_, kRegisterA) && !kept(ia_, kRegisterA) && !unary(kFastRMov, ib_)) return false;
+  if (kept(fa_, kRegisterB) && !kept(fb_, kRegisterB) && !unary(kFastRFMov, fa_)) return false;
+  if (kept(fb_, kRegisterA) && !kept(fa_, kRegisterA) && !unary(kFastRFMov, fb_)) return false;
+  if (!kept(ib_, kRegisterB)) emit(kFastRMov, ib_).b = kRegisterB;
+  if (!kept(fb_, kRegisterB)) emit(kFastRFMov, fb_).b = kRegisterB;
+  if (!kept(ia_, kRegisterA) && !retarget(ia_, Type::kInt)) emit(kFastRMov, ia_).b = kRegisterA;
+  if (!kept(fa_, kRegisterA) && !retarget(fa_, Type::kFloat)) emit(kFastRFMov, fa_).b = kRegisterA;
+  FastOp& tail = emit(kFastRTail, Sym{arKind_, arV_}, Sym{marker_ ? kOperandConstant : kOperandA, line_});
+  tail.b = static_cast<int32_t>(stack_.size());
+  tail.targetPc = static_cast<uint32_t>(file_);
+  return true;
+}
+
+bool BlockBuilder::step(uint32_t opcode, uint32_t p) {
+  const int32_t k = word(code_, p + 4);  // the first operand word (inside the block's padding)
+  switch (opcode) {
+    case kOpNop: return true;
+    case kOpLine:
+      marker_ = true;
+      line_ = word(code_, p + 8);
+      file_ = word(code_, p + 12);
+      return true;
+    case kOpYield:
+      if (yields_ + 1 >= (1 << 20)) return false;
+      ++yields_;
+      return true;
+    case kOpLocal:
+      if (k < -(1 << 27) || k >= (1 << 27)) return false;  // its byte offset must fit a sink
+      arKind_ = kOperandLocal, arV_ = k;
+      return useLocal(k);
+    case kOpGlob:
+      if (!useGlobal(k)) return false;
+      arKind_ = kOperandGlobal, arV_ = k;
+      return true;
+    case kOpLiA:
+    case kOpLiA2: ia_ = Sym{kOperandConstant, k}; return true;
+    case kOpLiB: ib_ = Sym{kOperandConstant, k}; return true;
+    case kOpLfA: fa_ = Sym{kOperandConstant, k, true}; return true;
+    case kOpLfB: fb_ = Sym{kOperandConstant, k, true}; return true;
+    case kOpLdA: return load(false, false, ia_);
+    case kOpLdB: return load(false, false, ib_);
+    case kOpLdfA: return load(true, false, fa_);
+    case kOpLdfB: return load(true, false, fb_);
+    case kOpLdifA: return load(true, true, fa_);
+    case kOpLdifB: return load(true, true, fb_);
+    case kOpStA: return store(false, ia_);
+    case kOpStB: return store(false, ib_);
+    case kOpStfA: return store(true, fa_);
+    case kOpStfB: return store(true, fb_);
+    case kOpPushA: return push(ia_, false);
+    case kOpPushB: return push(ib_, false);
+    case kOpPushFa: return push(fa_, true);
+    case kOpPushFb: return push(fb_, true);
+    case kOpPopA: return pop(false, ia_);
+    case kOpPopB: return pop(false, ib_);
+    case kOpPopFa: return pop(true, fa_);
+    case kOpPopFb: return pop(true, fb_);
+    case kOpAtoB: ib_ = ia_; return true;
+    case kOpBtoA: ia_ = ib_; return true;
+    case kOpSwap: std::swap(ia_, ib_); return true;
+    case kOpFa2Fb: fb_ = fa_; return true;
+    case kOpFb2Fa: fa_ = fb_; return true;
+    case kOpFSwap: std::swap(fa_, fb_); return true;
+    case kOpI2fA: return op(kFastRI2f, ia_, {}, fa_);
+    case kOpI2fB: return op(kFastRI2f, ib_, {}, fb_);
+    case kOpF2iA: return op(kFastRF2i, fa_, {}, ia_);
+    case kOpF2iB: return op(kFastRF2i, fb_, {}, ib_);
+    case kOpShlI: return op(kFastRShl, ia_, Sym{kOperandConstant, k}, ia_);
+    case kOpShrI: return op(kFastRShr, ia_, Sym{kOperandConstant, k}, ia_);
+    case kOpMod:
+    case kOpDiv:  // only a constant divisor other than 0 cannot fail
+      if (ib_.kind != kOperandConstant || ib_.v == 0) return false;
+      return op(opcode == kOpMod ? kFastRMod : kFastRDiv, ia_, ib_, ia_);
+    case kOpFDiv:
+      if (fb_.kind != kOperandConstant || floatValue(fb_.v) == 0) return false;
+      return op(kFastRFDiv, fa_, fb_, fa_);
+#define VESPRA_STEP_BINARY(id) \
+  case kOp##id: return op(kFastR##id, ia_, ib_, ia_);
+      VESPRA_STEP_BINARY(Add) VESPRA_STEP_BINARY(Sub) VESPRA_STEP_BINARY(Mul) VESPRA_STEP_BINARY(Shl)
+      VESPRA_STEP_BINARY(Shr) VESPRA_STEP_BINARY(BitAnd) VESPRA_STEP_BINARY(BitOr) VESPRA_STEP_BINARY(BitXor)
+      VESPRA_STEP_BINARY(Eq) VESPRA_STEP_BINARY(Ne) VESPRA_STEP_BINARY(Lt) VESPRA_STEP_BINARY(Le)
+      VESPRA_STEP_BINARY(Gt) VESPRA_STEP_BINARY(Ge) VESPRA_STEP_BINARY(LAnd) VESPRA_STEP_BINARY(LOr)
+      VESPRA_STEP_BINARY(LXor)
+#undef VESPRA_STEP_BINARY
+#define VESPRA_STEP_FLOAT(id) \
+  case kOp##id: return op(kFastR##id, fa_, fb_, fa_);
+      VESPRA_STEP_FLOAT(FAdd) VESPRA_STEP_FLOAT(FSub) VESPRA_STEP_FLOAT(FMul)
+#undef VESPRA_STEP_FLOAT
+#define VESPRA_STEP_FLOAT_COMPARE(id) \
+  case kOp##id: return op(kFastR##id, fa_, fb_, ia_);
+      VESPRA_REG_FLOAT_COMPARE(VESPRA_STEP_FLOAT_COMPARE)
+#undef VESPRA_STEP_FLOAT_COMPARE
+#define VESPRA_STEP_UNARY(id, reg, as) \
+  case kOp##id: return unary(kFastR##as, reg);
+      VESPRA_STEP_UNARY(NegA, ia_, NegA) VESPRA_STEP_UNARY(NotA, ia_, NotA) VESPRA_STEP_UNARY(IncA, ia_, IncA)
+      VESPRA_STEP_UNARY(DecA, ia_, DecA) VESPRA_STEP_UNARY(AbsA, ia_, AbsA) VESPRA_STEP_UNARY(SgnA, ia_, SgnA)
+      VESPRA_STEP_UNARY(BoolA, ia_, BoolA) VESPRA_STEP_UNARY(LNot, ia_, LNot)
+      VESPRA_STEP_UNARY(NegB, ib_, NegA) VESPRA_STEP_UNARY(NotB, ib_, NotA) VESPRA_STEP_UNARY(IncB, ib_, IncA)
+      VESPRA_STEP_UNARY(DecB, ib_, DecA)
+      VESPRA_STEP_UNARY(FNegA, fa_, FNegA) VESPRA_STEP_UNARY(FIncA, fa_, FIncA) VESPRA_STEP_UNARY(FDecA, fa_, FDecA)
+      VESPRA_STEP_UNARY(FAbs, fa_, FAbs) VESPRA_STEP_UNARY(FSgn, fa_, FSgn)
+      VESPRA_STEP_UNARY(FNegB, fb_, FNegA) VESPRA_STEP_UNARY(FIncB, fb_, FIncA) VESPRA_STEP_UNARY(FDecB, fb_, FDecA)
+#undef VESPRA_STEP_UNARY
+    default: return false;
+  }
+}
+
+uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, uint32_t& end) {
+  uint32_t p = at, instructions = 0;
+  for (;;) {
+    const uint32_t op = opAt(p);
+    if (op >= kOpcodeCount || !kOpcodes[op].isInstruction() || ops_.size() + slots_.size() + 8 > kMaxOps ||
+        instructions >= kMaxInstructions)
+      break;
+    if (!step(op, p)) break;  // a step that cannot be taken changes nothing
+    p += kOpcodes[op].bytes();
+    ++instructions;
+  }
+  end = p;
+  if (p == at) return 0;
+  uint32_t records = 0;
+  for (uint32_t q = at; q < p; ++records) {
+    FastOp probe;
+    const uint32_t n = decodeOne(code_, limit_, q, probe);
+    if (!n) break;
+    q += n;
+  }
+  if (!writeBack()) return 0;
+  // Worth it only when it costs less than the instruction-level records of the same code (in
+  // machine instructions, as measured on the benchmark loops): the guard and the tail copy the
+  // registers in and out, and a register record stores its result where a fused record keeps it in
+  // a machine register, so short stretches that the decoder already fuses stay as they are.
+  uint32_t cost = kStretchCost;
+  for (FastOp& o : ops_)
+    if (o.kind != kFastRTail) cost += pairUp(o) ? kPairedRecordCost : kGenericRecordCost;
+  if (FastCode::registerForm() == RegisterForm::kWhereCheaper && cost >= records * kRecordCost) return 0;
+  FastOp guard;
+  guard.kind = kFastBlock;
+  guard.a = globalEnd_;
+  guard.b = yields_;
+  guard.c = localMin_;
+  guard.targetPc = static_cast<uint32_t>(localMax_);
+  setBlockShape(guard, (marker_ ? kBlockMarker : 0) | (usesLocals_ ? kBlockLocals : 0),
+                static_cast<uint8_t>(slots_.size()));
+  out.clear();
+  out.push_back(guard);
+  out.insert(out.end(), ops_.begin(), ops_.end());
+  return p - at;
+}
+
 }  // namespace
 
 void FastCode::reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize) {
@@ -511,7 +942,7 @@ FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
     return nullptr;
   }
   FastOp* o = first;
-  uint32_t at = pc;
+  uint32_t at = pc, examined = pc;
   for (uint32_t n = 1;; ++n, ++o) {
     *o = FastOp{};
     o->pc = at;
@@ -521,6 +952,25 @@ FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
       o->targetPc = at;
       o->handler = handlers_[o->kind];
       break;
+    }
+    if (at < limit_ && at >= examined && registerForm_ != RegisterForm::kNever) {
+      // A stretch worth translating into the register form: its guard and records go in here. One
+      // not worth it is not tried again from inside it (that would make decoding quadratic).
+      std::vector<FastOp> stretch;
+      const uint32_t covered = BlockBuilder(code, limit_).build(at, stretch, examined);
+      if (covered && n + stretch.size() < kMaxRun) {
+        for (FastOp& r : stretch) {
+          r.pc = at;
+          r.handler = handlers_[r.kind];
+        }
+        std::copy(stretch.begin(), stretch.end(), o);
+        ++registerStretches_;
+        if (!entry_[at >> 2]) entry_[at >> 2] = o;
+        n += static_cast<uint32_t>(stretch.size()) - 1;
+        o += stretch.size() - 1;
+        at += covered;
+        continue;
+      }
     }
     const uint32_t length = at < limit_ ? decodeOne(code, limit_, at, *o) : 0;
     if (!length) o->kind = kFastExit;

@@ -184,6 +184,10 @@ struct FastOp {
   };
 };
 
+// Where straight stretches of code run in the register form (fast_block.h): where that costs less
+// than the instruction-level records, always (tests and the fuzzer's comparison), or never.
+enum class RegisterForm : uint8_t { kWhereCheaper, kAlways, kNever };
+
 class FastCode {
  public:
   // Code blocks larger than this run in the plain loop only (the lookup table is 2 words a word).
@@ -198,6 +202,8 @@ class FastCode {
   bool hasHandlers() const { return handlers_ != nullptr; }
   // Process-wide: whether code may be decoded at all (see setFastLoop).
   static void allow(bool on) { allowed_ = on; }
+  static void setRegisterForm(RegisterForm form) { registerForm_ = form; }
+  static RegisterForm registerForm() { return registerForm_; }
 
   // The record at code offset pc, when the cache is current for `writes` (the arena's count of
   // writes into the code) and has decoded pc; null otherwise.
@@ -216,6 +222,8 @@ class FastCode {
   FastOp* decoded(uint32_t pc) const { return pc < limit_ && !(pc & 3u) ? entry_[pc >> 2] : nullptr; }
   // How many storage chunks were ever allocated (reuse keeps this small however often code changes).
   uint64_t chunkAllocations() const { return chunkAllocations_; }
+  // How many stretches were ever decoded into the register form.
+  uint64_t registerStretches() const { return registerStretches_; }
 
  private:
   void reset(const Arena& arena, VmAddr codeBase, uint32_t codeSize);
@@ -223,6 +231,7 @@ class FastCode {
   FastOp* room(uint32_t records);
 
   static inline bool allowed_ = true;
+  static inline RegisterForm registerForm_ = RegisterForm::kWhereCheaper;
   const void* const* handlers_ = nullptr;
   bool enabled_ = false;
   uint64_t writes_ = ~uint64_t{0};
@@ -232,6 +241,7 @@ class FastCode {
   std::vector<FastOp*> entry_;           // per code word: its record, or null (not decoded)
   std::vector<std::unique_ptr<FastOp[]>> chunks_;  // allocated storage, kept across resets
   uint64_t chunkAllocations_ = 0;
+  uint64_t registerStretches_ = 0;
   size_t inUse_ = 0;                     // chunks holding records of the current cache
   uint32_t used_ = kChunk;               // records used in the last chunk in use
 };

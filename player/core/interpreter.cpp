@@ -384,6 +384,17 @@ inline SubscriptAccessor siteAccessor(const Runtime& rt, const ObjectStore& obje
   return accessor;
 }
 
+// Whether the value stack at stk, the globals and the code lie in separate places of the arena.
+inline bool apart(const Runtime& rt, VmAddr stk) {
+  const uint64_t stack = stk, stackEnd = stack + 4ull * kStackSlots;
+  const uint64_t globals = rt.task.globals, globalsEnd = globals + rt.task.globalsSize;
+  const uint64_t code = rt.task.codeBase, codeEnd = code + rt.task.codeSize + kCodeTail;
+  const auto disjoint = [](uint64_t a, uint64_t aEnd, uint64_t b, uint64_t bEnd) { return aEnd <= b || bEnd <= a; };
+  return stack && globals && stackEnd <= (1ull << 32) && globalsEnd <= (1ull << 32) &&
+         disjoint(stack, stackEnd, globals, globalsEnd) && disjoint(stack, stackEnd, code, codeEnd) &&
+         disjoint(globals, globalsEnd, code, codeEnd);
+}
+
 #if VESPRA_COMPUTED_GOTO
 // How the fast loop hands back: the plain loop goes on at R's IP, the run stops (the instruction
 // budget is spent), or a native routine's error is to be raised (IP is past the call).
@@ -412,6 +423,13 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
 #undef NESTED_LABEL
     labels[kFastStrBCompare] = &&F_StrBCompare;
     labels[kFastPushStrACompare] = &&F_PushStrACompare;
+    labels[kFastBlock] = &&F_Block;
+#define REG_LABEL(id) labels[kFastR##id] = &&F_R##id;
+    VESPRA_REG_OPS(REG_LABEL)
+#undef REG_LABEL
+#define REG_PAIRED_LABEL(id, l, r) labels[kFastR##id##l##r] = &&F_R##id##l##r;
+    VESPRA_REG_PAIRED(REG_PAIRED_LABEL)
+#undef REG_PAIRED_LABEL
     rt.fast.setHandlers(labels);
     return FastStop::kContinue;
   }
@@ -431,6 +449,12 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
   int32_t countdown = taskMode ? R.countdown : INT32_MAX;
   uint32_t resume = 0;
   FastStop stop = FastStop::kContinue;
+  // Register-form stretches: their temporaries, and whether the stack, the globals and the code
+  // lie apart (then no push, local or global a stretch touches can land in another of them).
+  int32_t ti[kBlockTemps];
+  double tf[kBlockTemps];
+  VmAddr sinkBase[4] = {};  // where a record's result may also go (see makeSink), set by the guard
+  bool layoutSafe = apart(rt, stk);
   // Native calls.
   bool nativeGlobal = false;
   uint32_t routine = 0;
@@ -931,6 +955,217 @@ F_FDiv:
 F_Exit:
   FEXIT();
 
+  // ---- the register form (see fast_block.h) ----
+  // The guard: everything the stretch would otherwise have to check on the way. A stretch whose
+  // guard fails runs in the plain loop from its start.
+F_Block: {
+  if (!layoutSafe) FEXIT();
+  if ((blockFlags(*fo) & kBlockMarker) && rt.stopFlag) FEXIT();
+  if (sp < 0 || sp + blockDepth(*fo) >= kStackSlots || (fo->b && countdown <= fo->b)) FEXIT();
+  if (blockFlags(*fo) & kBlockLocals) {
+    const int64_t lowest = static_cast<int64_t>(fp) + fo->c;
+    const int64_t highest = static_cast<int64_t>(fp) + static_cast<int32_t>(fo->targetPc);
+    if (lowest < 0 || highest > sp) FEXIT();
+  }
+  if (static_cast<uint32_t>(fo->a) > rt.task.globalsSize) FEXIT();
+  countdown -= fo->b;
+  ti[kRegisterA] = ia, ti[kRegisterB] = ib, tf[kRegisterA] = fa, tf[kRegisterB] = fb;
+  sinkBase[kSinkSlot >> 30] = SLOT(sp);
+  sinkBase[kSinkLocal >> 30] = LOCAL_ADDRESS(0);
+  sinkBase[kSinkGlobal >> 30] = rt.task.globals;
+  FNEXT();
+}
+  // Operands of any kind (the generic records).
+#define REG_INT(kind, v, into)                                                          \
+  switch (static_cast<int>(kind)) {                                                     \
+    case kOperandTemp: into = ti[v]; break;                                             \
+    case kOperandConstant: into = (v); break;                                           \
+    case kOperandLocal: into = LD(LOCAL_ADDRESS(v)); break;                             \
+    case kOperandGlobal: into = LD(rt.task.globals + static_cast<uint32_t>(v)); break;  \
+    default: into = 0; break;                                                           \
+  }
+#define REG_FLOAT(kind, v, into)                                                                   \
+  switch (static_cast<int>(kind)) {                                                                \
+    case kOperandTemp: into = tf[v]; break;                                                        \
+    case kOperandConstant: into = bitsToFloat(v); break;                                           \
+    case kOperandLocal: into = loadF32Converted(base, LOCAL_ADDRESS(v)); break;                    \
+    case kOperandLocalInt: into = LD(LOCAL_ADDRESS(v)); break;                                     \
+    case kOperandGlobal: into = loadF32Converted(base, rt.task.globals + static_cast<uint32_t>(v)); break; \
+    case kOperandGlobalInt: into = LD(rt.task.globals + static_cast<uint32_t>(v)); break;          \
+    default: into = 0; break;                                                                      \
+  }
+  // Operands of the paired records: temporary, local, constant, int local read as a float, none.
+#define REG_I_T(v) ti[v]
+#define REG_I_L(v) LD(LOCAL_ADDRESS(v))
+#define REG_I_C(v) (v)
+#define REG_I_N(v) 0
+#define REG_F_T(v) tf[v]
+#define REG_F_L(v) loadF32Converted(base, LOCAL_ADDRESS(v))
+#define REG_F_I(v) static_cast<double>(LD(LOCAL_ADDRESS(v)))
+#define REG_F_C(v) static_cast<double>(bitsToFloat(v))
+#define REG_F_N(v) 0.0
+  // A result into its temporary or the register, and into the place it is stored (if any).
+#define REG_SINK(bits) \
+  if (const uint32_t sink = fo->targetPc) ST(sinkBase[sink >> 30] + static_cast<uint32_t>(sinkValue(sink)), (bits));
+#define REG_SET_INT(expr) \
+  const int32_t r = expr; \
+  ti[fo->b] = r;          \
+  REG_SINK(r)
+#define REG_SET_FLOAT(expr) \
+  const double r = expr;    \
+  tf[fo->b] = r;            \
+  REG_SINK(floatToBits(r))
+  // What each operation computes from x and y, and of which types they and the result are.
+#define REG_EXPR_Add wrapAdd(x, y)
+#define REG_EXPR_Sub wrapSub(x, y)
+#define REG_EXPR_Mul wrapMul(x, y)
+#define REG_EXPR_Shl shiftLeft(x, y)
+#define REG_EXPR_Shr (x >> (y & 31))
+#define REG_EXPR_BitAnd (x & y)
+#define REG_EXPR_BitOr (x | y)
+#define REG_EXPR_BitXor (x ^ y)
+#define REG_EXPR_Eq (x == y)
+#define REG_EXPR_Ne (x != y)
+#define REG_EXPR_Lt (x < y)
+#define REG_EXPR_Le (x <= y)
+#define REG_EXPR_Gt (x > y)
+#define REG_EXPR_Ge (x >= y)
+#define REG_EXPR_LAnd (x != 0 && y != 0)
+#define REG_EXPR_LOr (x != 0 || y != 0)
+#define REG_EXPR_LXor (x != y)
+#define REG_EXPR_Mod intMod(x, y)  // the translation takes only constant divisors other than 0
+#define REG_EXPR_Div intDiv(x, y)
+#define REG_EXPR_NegA wrapNeg(x)
+#define REG_EXPR_NotA (~x)
+#define REG_EXPR_IncA wrapAdd(x, 1)
+#define REG_EXPR_DecA wrapAdd(x, -1)
+#define REG_EXPR_AbsA (x < 0 ? wrapNeg(x) : x)
+#define REG_EXPR_SgnA ((x > 0) - (x < 0))
+#define REG_EXPR_BoolA (x != 0)
+#define REG_EXPR_LNot (x == 0)
+#define REG_EXPR_Mov x
+#define REG_EXPR_FAdd (x + y)
+#define REG_EXPR_FSub (x - y)
+#define REG_EXPR_FMul (x * y)
+#define REG_EXPR_FDiv (x / y)  // a constant divisor other than 0
+#define REG_EXPR_FEq (x == y)
+#define REG_EXPR_FNe (x != y)
+#define REG_EXPR_FLt (x < y)
+#define REG_EXPR_FLe (x <= y)
+#define REG_EXPR_FGt (x > y)
+#define REG_EXPR_FGe (x >= y)
+#define REG_EXPR_FNegA (-x)
+#define REG_EXPR_FIncA (x + 1)
+#define REG_EXPR_FDecA (x - 1)
+#define REG_EXPR_FAbs std::fabs(x)
+#define REG_EXPR_FSgn static_cast<double>((x > 0) - (x < 0))
+#define REG_EXPR_FMov x
+#define REG_EXPR_Round static_cast<double>(bitsToFloat(floatToBits(x)))
+#define REG_EXPR_I2f static_cast<double>(x)
+#define REG_EXPR_F2i floatToInt(x)
+  // int, float: the operands' type and the result's.
+#define REG_BODY_INT_INT(id, readX, readY)   \
+  [[maybe_unused]] const int32_t x = readX; \
+  [[maybe_unused]] const int32_t y = readY; \
+  REG_SET_INT(REG_EXPR_##id)
+#define REG_BODY_FLT_FLT(id, readX, readY)  \
+  [[maybe_unused]] const double x = readX; \
+  [[maybe_unused]] const double y = readY; \
+  REG_SET_FLOAT(REG_EXPR_##id)
+#define REG_BODY_FLT_INT(id, readX, readY)  \
+  [[maybe_unused]] const double x = readX; \
+  [[maybe_unused]] const double y = readY; \
+  REG_SET_INT(REG_EXPR_##id)
+#define REG_GENERIC_INT_INT(id)               \
+  int32_t x0 = 0, y0 = 0;                     \
+  REG_INT(fo->left, fo->a, x0);               \
+  REG_INT(fo->right, fo->c, y0);              \
+  REG_BODY_INT_INT(id, x0, y0)
+#define REG_GENERIC_FLT_FLT(id)               \
+  double x0 = 0, y0 = 0;                      \
+  REG_FLOAT(fo->left, fo->a, x0);             \
+  REG_FLOAT(fo->right, fo->c, y0);            \
+  REG_BODY_FLT_FLT(id, x0, y0)
+#define REG_GENERIC_FLT_INT(id)               \
+  double x0 = 0, y0 = 0;                      \
+  REG_FLOAT(fo->left, fo->a, x0);             \
+  REG_FLOAT(fo->right, fo->c, y0);            \
+  REG_BODY_FLT_INT(id, x0, y0)
+#define REG_GENERIC_INT_FLT(id)               \
+  int32_t x0 = 0;                             \
+  REG_INT(fo->left, fo->a, x0);               \
+  [[maybe_unused]] const int32_t x = x0;      \
+  REG_SET_FLOAT(REG_EXPR_##id)
+#define REG_GENERIC(id, types) \
+  F_R##id : {                  \
+    REG_GENERIC_##types(id);   \
+    FNEXT();                   \
+  }
+#define REG_GENERIC_INT(id) REG_GENERIC(id, INT_INT)
+#define REG_GENERIC_FLT(id) REG_GENERIC(id, FLT_FLT)
+#define REG_GENERIC_CMP(id) REG_GENERIC(id, FLT_INT)
+  VESPRA_REG_INT_BINARY(REG_GENERIC_INT)
+  VESPRA_REG_INT_UNARY(REG_GENERIC_INT)
+  VESPRA_REG_FLOAT_BINARY(REG_GENERIC_FLT)
+  VESPRA_REG_FLOAT_UNARY(REG_GENERIC_FLT)
+  VESPRA_REG_FLOAT_COMPARE(REG_GENERIC_CMP)
+  REG_GENERIC(I2f, INT_FLT)
+  REG_GENERIC(F2i, FLT_INT)
+  // The paired records: the op's types from the list it is in.
+#define REG_PAIRED_INT(id, l, r)                                   \
+  F_R##id##l##r : {                                                \
+    REG_BODY_INT_INT(id, REG_I_##l(fo->a), REG_I_##r(fo->c));      \
+    FNEXT();                                                       \
+  }
+#define REG_PAIRED_FLT(id, l, r)                                   \
+  F_R##id##l##r : {                                                \
+    REG_BODY_FLT_FLT(id, REG_F_##l(fo->a), REG_F_##r(fo->c));      \
+    FNEXT();                                                       \
+  }
+#define REG_PAIRED_CMP(id, l, r)                                   \
+  F_R##id##l##r : {                                                \
+    REG_BODY_FLT_INT(id, REG_F_##l(fo->a), REG_F_##r(fo->c));      \
+    FNEXT();                                                       \
+  }
+#define REG_PAIRED_FLOAT(id, l, r) REG_PAIRED_FLOAT_##id(id, l, r)
+#define REG_PAIRED_FLOAT_FAdd REG_PAIRED_FLT
+#define REG_PAIRED_FLOAT_FSub REG_PAIRED_FLT
+#define REG_PAIRED_FLOAT_FMul REG_PAIRED_FLT
+#define REG_PAIRED_FLOAT_FDiv REG_PAIRED_FLT
+#define REG_PAIRED_FLOAT_FEq REG_PAIRED_CMP
+#define REG_PAIRED_FLOAT_FNe REG_PAIRED_CMP
+#define REG_PAIRED_FLOAT_FLt REG_PAIRED_CMP
+#define REG_PAIRED_FLOAT_FLe REG_PAIRED_CMP
+#define REG_PAIRED_FLOAT_FGt REG_PAIRED_CMP
+#define REG_PAIRED_FLOAT_FGe REG_PAIRED_CMP
+#define REG_PAIRED_FLOAT_Round REG_PAIRED_FLT
+#define REG_PAIRED_FLOAT_FMov REG_PAIRED_FLT
+  VESPRA_REG_PAIRED_INT_KINDS(REG_PAIRED_INT)
+  VESPRA_REG_PAIRED_FLOAT_KINDS(REG_PAIRED_FLOAT)
+F_RStore: {
+  int32_t y;
+  REG_INT(fo->right, fo->c, y);
+  ST(fo->left == kOperandLocal ? LOCAL_ADDRESS(fo->a) : rt.task.globals + static_cast<uint32_t>(fo->a), y);
+  FNEXT();
+}
+F_RStoreF: {
+  double y;
+  REG_FLOAT(fo->right, fo->c, y);
+  storeF32(base, fo->left == kOperandLocal ? LOCAL_ADDRESS(fo->a) : rt.task.globals + static_cast<uint32_t>(fo->a),
+           static_cast<float>(y));
+  FNEXT();
+}
+F_RTail:
+  ia = ti[kRegisterA], ib = ti[kRegisterB], fa = tf[kRegisterA], fb = tf[kRegisterB];
+  if (fo->left == kOperandLocal) ar = LOCAL_ADDRESS(fo->a);
+  else if (fo->left == kOperandGlobal) ar = rt.task.globals + static_cast<uint32_t>(fo->a);
+  sp += fo->b;
+  if (fo->right == kOperandConstant) {
+    R.line = fo->c;
+    R.file = static_cast<int32_t>(fo->targetPc);
+  }
+  FNEXT();
+
   // ---- call-outs: strings, objects, elements ----
   // String work and a reference count touch no arena memory and run no script.
 #define FAST_CALLOUT(id, ...) \
@@ -1164,6 +1399,7 @@ fastNative: {
   const uint64_t writes = rt.arena.watchedWrites();
   int32_t status = 0;
   FCOLD(invokeHandler(rt, R, stk, handler, status));
+  layoutSafe = apart(rt, stk);  // a native routine may have moved the globals
   if (rt.error.code) {
     resume = next;
     stop = FastStop::kRaisePending;

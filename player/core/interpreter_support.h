@@ -32,6 +32,20 @@ inline double loadF32(const uint8_t* base, VmAddr a) {
   return v;
 }
 inline void storeF32(uint8_t* base, VmAddr a, float v) { std::memcpy(base + a, &v, 4); }
+// A float variable's value as the machine's float to double conversion makes it (a signalling NaN
+// comes out quiet), even where the compiler would otherwise turn the conversion and the one back to
+// float into nothing.
+inline double loadF32Converted(const uint8_t* base, VmAddr a) {
+  double d = loadF32(base, a);
+#if defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(d));
+#elif defined(__aarch64__)
+  asm("" : "+w"(d));
+#else
+  asm volatile("" : "+m"(d));
+#endif
+  return d;
+}
 
 // ---- values ----
 inline double bitsToFloat(int32_t bits) {

@@ -3,6 +3,7 @@
 // code while the fast loop is running it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@ struct Outcome {
   std::vector<int32_t> stack;  // the first slots of the value stack, above SP included
   uint32_t ip = 0;  // saved IP as an offset into the code (0 once ended)
   int32_t sp = 0, ia = 0, ib = 0;
-  float fa = 0;
+  uint32_t fa = 0, fb = 0;  // as single-precision bits (a NaN equals itself)
+  uint32_t ar = 0;
   int32_t trapCode = 0, trapLine = 0;
   bool stopped = false;
+  uint64_t stretches = 0;  // straight stretches decoded into the register form
 };
 
 void expectSame(const Outcome& fast, const Outcome& plain) {
@@ -41,6 +44,8 @@ void expectSame(const Outcome& fast, const Outcome& plain) {
   EXPECT_EQ(fast.ia, plain.ia);
   EXPECT_EQ(fast.ib, plain.ib);
   EXPECT_EQ(fast.fa, plain.fa);
+  EXPECT_EQ(fast.fb, plain.fb);
+  EXPECT_EQ(fast.ar, plain.ar);
   EXPECT_EQ(fast.trapCode, plain.trapCode);
   EXPECT_EQ(fast.trapLine, plain.trapLine);
   EXPECT_EQ(fast.stopped, plain.stopped);
@@ -74,10 +79,13 @@ Outcome runWith(bool fast, const std::string& text, uint64_t budget, Prepare pre
   o.sp = t.sp;
   o.ia = t.ia;
   o.ib = t.ib;
-  o.fa = static_cast<float>(t.fa);
+  o.fa = std::bit_cast<uint32_t>(static_cast<float>(t.fa));
+  o.fb = std::bit_cast<uint32_t>(static_cast<float>(t.fb));
+  o.ar = t.ar;
   o.trapCode = h.trap().code;
   o.trapLine = h.trap().line;
   o.stopped = h.rt().stopFlag;
+  o.stretches = h.rt().fast.registerStretches();
   return o;
 }
 
@@ -94,13 +102,30 @@ void bindProbe(ProgramHarness& h, NativeHandler routine) {
   c->methods[4].handler = NativeRoutineTable::instance().indexOf(routine);
 }
 
-// Runs both ways, expects the same outcome and answers it.
+class RegisterFormSetting {
+ public:
+  explicit RegisterFormSetting(RegisterForm form) { FastCode::setRegisterForm(form); }
+  ~RegisterFormSetting() { FastCode::setRegisterForm(RegisterForm::kWhereCheaper); }
+};
+
+// Runs both ways (the fast loop with straight stretches in the register form where cheaper, always
+// and never), expects the same outcome and answers it.
+template <typename Prepare>
+Outcome runBothWays(const std::string& text, uint64_t budget, Prepare prepare) {
+  const Outcome plain = runWith(false, text, budget, prepare);
+  Outcome first;
+  for (const RegisterForm form : {RegisterForm::kWhereCheaper, RegisterForm::kAlways, RegisterForm::kNever}) {
+    SCOPED_TRACE(form == RegisterForm::kAlways ? "register form always" : form == RegisterForm::kNever ? "never" : "");
+    const RegisterFormSetting setting(form);
+    const Outcome fast = runWith(true, text, budget, prepare);
+    expectSame(fast, plain);
+    if (form == RegisterForm::kWhereCheaper) first = fast;
+  }
+  return first;
+}
+
 Outcome runBothWays(const std::string& text, uint64_t budget = UINT64_MAX) {
-  const auto none = [](ProgramHarness&) {};
-  const Outcome plain = runWith(false, text, budget, none);
-  const Outcome fast = runWith(true, text, budget, none);
-  expectSame(fast, plain);
-  return fast;
+  return runBothWays(text, budget, [](ProgramHarness&) {});
 }
 
 // A loop over i from -7 to 24 through every integer family the decoder fuses: a constant operand
@@ -209,9 +234,7 @@ TEST(FastLoop, CodeWrittenByANativeRoutineRunsAtOnce) {
       withProbeClass(selfPatchingLoop(" glob 8\n lda\n pusha\n glob 12\n lda\n ncall 4\n drop 1\n"));
   withObject.insert(withObject.find(" gosub here"), " new probe\n glob 12\n sta\n");
   const auto bind = [](ProgramHarness& h) { bindProbe(h, patchRoutine); };
-  const Outcome plain = runWith(false, withObject, UINT64_MAX, bind);
-  const Outcome fast = runWith(true, withObject, UINT64_MAX, bind);
-  expectSame(fast, plain);
+  const Outcome fast = runBothWays(withObject, UINT64_MAX, bind);
   EXPECT_TRUE(fast.boxes.empty());
   EXPECT_EQ(fast.globals[0], 5 * 1 + 5 * 100);
 }
@@ -237,9 +260,7 @@ TEST(FastLoop, NativeErrorsInsideTheLoopAreRaisedAfterTheCall) {
       failingCalls = 0;
       bindProbe(h, failEveryThirdCall);
     };
-    const Outcome plain = runWith(false, text, UINT64_MAX, bind);
-    const Outcome fast = runWith(true, text, UINT64_MAX, bind);
-    expectSame(fast, plain);
+    const Outcome fast = runBothWays(text, UINT64_MAX, bind);
     EXPECT_EQ(fast.trapCode, 302);
     EXPECT_EQ(fast.trapLine, 5);
     EXPECT_EQ(fast.boxes.size(), trapped ? 0u : 1u);
@@ -494,9 +515,7 @@ TEST(FastLoop, ElementSitesSeeFreedAndReplacedContainers) {
       " line 0 4 1\n glob 12\n lda\n ncall 12\n glob 8\n ldb\n add\n sta\n"
       " local 1\n lda\n inca\n local 1\n sta\n lib 13\n lt\n yield\n jnz loop\n drop 1\n end\n"));
   const auto bind = [](ProgramHarness& h) { bindProbe(h, destroyReleased); };
-  const Outcome plain = runWith(false, text, UINT64_MAX, bind);
-  const Outcome o = runWith(true, text, UINT64_MAX, bind);
-  expectSame(o, plain);
+  const Outcome o = runBothWays(text, UINT64_MAX, bind);
   EXPECT_TRUE(o.boxes.empty());
   // 10 + 11 + 12 (the first vector, released at the last), 23 + 20 (the second), nothing while freed,
   // 30 + 30 (the array), nothing past the shrunk array's end, 30.
@@ -572,9 +591,7 @@ TEST(FastLoop, DynamicCallsOfNativeMethods) {
       failingCalls = 0;
       bindProbe(h, routine);
     };
-    const Outcome plain = runWith(false, text, UINT64_MAX, bind);
-    const Outcome fast = runWith(true, text, UINT64_MAX, bind);
-    expectSame(fast, plain);
+    const Outcome fast = runBothWays(text, UINT64_MAX, bind);
     EXPECT_NE(fast.globals[0], 0);
   }
 }
@@ -721,7 +738,29 @@ TEST(FastLoop, StraightStretchesMatchThePlainLoop) {
     const Outcome o = runBothWays(text);
     EXPECT_TRUE(o.boxes.empty());
     for (uint64_t budget : {3u, 61u, 400u}) runBothWays(text, budget);
+    // The bodies are straight stretches: they did run in the register form.
+    const RegisterFormSetting always(RegisterForm::kAlways);
+    EXPECT_GT(runWith(true, text, UINT64_MAX, [](ProgramHarness&) {}).stretches, 0u);
   }
+}
+
+// A loop body as a plain stack machine emits it (both operands pushed, then popb, popa, op) is
+// worth the register form by cost; the shape the decoder fuses is not.
+TEST(FastLoop, TheRegisterFormIsChosenWhereItCostsLess) {
+  const std::string stackMachine = program(
+      " reserve 2\nloop:\n line 0 2 1\n local 2\n lda\n pusha\n local 1\n lda\n pusha\n lia 7\n pusha\n popb\n"
+      " popa\n mod\n pusha\n lia 3\n pusha\n popb\n popa\n mul\n pusha\n popb\n popa\n add\n local 2\n sta\n"
+      " line 0 3 1\n local 1\n lda\n pusha\n lia 1\n pusha\n popb\n popa\n add\n local 1\n sta\n yield\n"
+      " local 1\n lda\n lib 500\n lt\n jnz loop\n local 2\n lda\n glob 0\n sta\n end\n");
+  const Outcome o = runBothWays(stackMachine);
+  EXPECT_GT(o.stretches, 0u);
+  int sum = 0;
+  for (int i = 0; i < 500; ++i) sum += (i % 7) * 3;
+  EXPECT_EQ(o.globals[0], sum);
+  const std::string fused = program(
+      " reserve 2\nloop:\n line 0 2 1\n local 1\n lda\n lib 7\n mod\n pusha\n local 2\n lda\n popb\n add\n"
+      " local 2\n sta\n line 0 3 1\n local 1\n lda\n inca\n local 1\n sta\n lib 500\n lt\n jnz loop\n end\n");
+  EXPECT_EQ(runBothWays(fused).stretches, 0u);
 }
 
 int32_t setStopFlag(NativeCall& c) {
@@ -747,9 +786,7 @@ TEST(FastLoop, UnusualOperandsAndTheStopFlag) {
       " line 0 7 1\n local 1\n lda\n pusha\n lia 2\n atob\n popa\n add\n local 1\n sta\n"
       " line 0 8 1\n lia 5\n glob 0\n sta\n end\n"));
   const auto bind = [](ProgramHarness& h) { bindProbe(h, setStopFlag); };
-  const Outcome plain = runWith(false, stopping, UINT64_MAX, bind);
-  const Outcome fast = runWith(true, stopping, UINT64_MAX, bind);
-  expectSame(fast, plain);
+  const Outcome fast = runBothWays(stopping, UINT64_MAX, bind);
   EXPECT_TRUE(fast.stopped);
   EXPECT_EQ(fast.globals[0], 0);
   EXPECT_NE(fast.ip, 0u);
@@ -786,9 +823,7 @@ TEST(FastLoop, LineMarkersWithTheYieldAfterThem) {
       " new probe\n glob 12\n sta\n reserve 1\n glob 12\n lda\n ncall 4\n line 0 7 1\n yield\n"
       " lia 5\n glob 0\n sta\n end\n"));
   const auto bind = [](ProgramHarness& h) { bindProbe(h, setStopFlag); };
-  const Outcome plain = runWith(false, stopping, UINT64_MAX, bind);
-  const Outcome fast = runWith(true, stopping, UINT64_MAX, bind);
-  expectSame(fast, plain);
+  const Outcome fast = runBothWays(stopping, UINT64_MAX, bind);
   EXPECT_TRUE(fast.stopped);
   EXPECT_EQ(fast.globals[0], 0);
 }
