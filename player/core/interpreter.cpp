@@ -131,7 +131,8 @@ void chargeBytes(uint64_t bytes) {
 }
 
 // Compares the text of h with the literal at ip (as literal() would make it): below, equal or above 0.
-[[gnu::noinline]] int compareWithLiteral(Runtime& rt, int32_t h, VmAddr ip) {
+// The fast loop's (unused in the portable build, which has none).
+[[gnu::noinline, maybe_unused]] int compareWithLiteral(Runtime& rt, int32_t h, VmAddr ip) {
   const TaskState& task = rt.task;
   const uint32_t offset = ip - task.codeBase + 12;
   const uint32_t inside = offset < task.codeSize ? task.codeSize - offset : 0;
@@ -180,7 +181,7 @@ void chargeBytes(uint64_t bytes) {
 
 // The fast loop's s = s + "text" on the local at R.ar (not null): strb, lda, copya, cat, sfreeb,
 // sstore in the order the code has them, the literal first or after the copy.
-[[gnu::noinline]] void appendToLocal(Runtime& rt, Regs& R, bool literalFirst, VmAddr literalAt) {
+[[gnu::noinline, maybe_unused]] void appendToLocal(Runtime& rt, Regs& R, bool literalFirst, VmAddr literalAt) {
   StringTable& strings = rt.strings;
   if (literalFirst) R.ib = static_cast<int32_t>(literal(rt, literalAt));
   const auto old = static_cast<StringHandle>(rt.arena.loadI32(R.ar));

@@ -340,7 +340,9 @@ TEST(Canvas, HostileNumbersNeverWriteOutsideTheImage) {
   }
   for (int32_t row = 0; row < 16; ++row)
     for (int32_t x = 0; x < 16; ++x)
-      if (row >= 9 || x >= 13) ASSERT_EQ(t.image.pixels[size_t(row * 16 + x)], 0u) << x << "," << row;
+      if (row >= 9 || x >= 13) {
+        ASSERT_EQ(t.image.pixels[size_t(row * 16 + x)], 0u) << x << "," << row;
+      }
 }
 
 TEST(Canvas, BrushOperations) {

@@ -162,7 +162,9 @@ TEST_F(TextOpsTest, Find) {
   for (const auto& c : cases) {
     send(EDM_SETCARETOFFSET, c.from);
     EXPECT_EQ(editor->find(c.what, c.up, c.matchCase, c.wholeWord, false), c.found) << c.what;
-    if (c.found != 0) EXPECT_EQ(selection(), c.selection) << c.what;
+    if (c.found != 0) {
+      EXPECT_EQ(selection(), c.selection) << c.what;
+    }
   }
   // Upwards from a selected match finds the one before it, never past the start.
   send(EDM_SETCARETOFFSET, 12);

@@ -20,7 +20,6 @@ constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 std::string open2d(int w = 64, int hgt = 48) {
   return appCall("screen(int,int,int)", {std::to_string(w), std::to_string(hgt), "2"}) + appCall("orthomode()");
 }
-std::string store(int offset) { return " glob " + std::to_string(offset) + "\n sta\n"; }
 const std::string kTrapOn = " lia 1\n pusha\n prog\n ncall 6\n drop 1\n";  // %task trap(true)
 const std::string kRaise = " lia 1\n lib 0\n div\n";                         // error 302, trapped
 const std::string kFillScreen = appCall("gxrect(int,int,int,int,int)", {"0", "0", "63", "47", "1"});

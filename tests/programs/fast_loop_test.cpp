@@ -18,6 +18,13 @@
 namespace vespra::testing {
 namespace {
 
+// The portable build (switch dispatch) has no fast loop: it runs the plain loop only.
+#if defined(__GNUC__) && !defined(VESPRA_SWITCH_DISPATCH)
+constexpr bool kFastLoopBuilt = true;
+#else
+constexpr bool kFastLoopBuilt = false;
+#endif
+
 std::string program(std::string_view code) {
   return std::string(".name test\n.source main.vss\n.globals 64\n.code\n") + std::string(code);
 }
@@ -33,6 +40,7 @@ struct Outcome {
   int32_t trapCode = 0, trapLine = 0;
   bool stopped = false;
   uint64_t stretches = 0;  // straight stretches decoded into the register form
+  bool decoded = false;     // whether this build has the fast loop at all (not with switch dispatch)
 };
 
 void expectSame(const Outcome& fast, const Outcome& plain) {
@@ -86,6 +94,7 @@ Outcome runWith(bool fast, const std::string& text, uint64_t budget, Prepare pre
   o.trapLine = h.trap().line;
   o.stopped = h.rt().stopFlag;
   o.stretches = h.rt().fast.registerStretches();
+  o.decoded = h.rt().fast.hasHandlers();
   return o;
 }
 
@@ -740,7 +749,11 @@ TEST(FastLoop, StraightStretchesMatchThePlainLoop) {
     for (uint64_t budget : {3u, 61u, 400u}) runBothWays(text, budget);
     // The bodies are straight stretches: they did run in the register form.
     const RegisterFormSetting always(RegisterForm::kAlways);
-    EXPECT_GT(runWith(true, text, UINT64_MAX, [](ProgramHarness&) {}).stretches, 0u);
+    const Outcome stretched = runWith(true, text, UINT64_MAX, [](ProgramHarness&) {});
+    EXPECT_EQ(stretched.decoded, kFastLoopBuilt);
+    if (kFastLoopBuilt) {
+      EXPECT_GT(stretched.stretches, 0u);
+    }
   }
 }
 
@@ -753,7 +766,10 @@ TEST(FastLoop, TheRegisterFormIsChosenWhereItCostsLess) {
       " line 0 3 1\n local 1\n lda\n pusha\n lia 1\n pusha\n popb\n popa\n add\n local 1\n sta\n yield\n"
       " local 1\n lda\n lib 500\n lt\n jnz loop\n local 2\n lda\n glob 0\n sta\n end\n");
   const Outcome o = runBothWays(stackMachine);
-  EXPECT_GT(o.stretches, 0u);
+  EXPECT_EQ(o.decoded, kFastLoopBuilt);
+  if (kFastLoopBuilt) {
+    EXPECT_GT(o.stretches, 0u);
+  }
   int sum = 0;
   for (int i = 0; i < 500; ++i) sum += (i % 7) * 3;
   EXPECT_EQ(o.globals[0], sum);
