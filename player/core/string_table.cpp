@@ -4,6 +4,14 @@
 #include <utility>
 #include <vector>
 
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>  // no-op macros unless building with AddressSanitizer
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace vespra {
 
 uint32_t StringTable::nextCapacity(uint32_t c) {
@@ -14,35 +22,47 @@ uint32_t StringTable::nextCapacity(uint32_t c) {
   return c + c / 4;
 }
 
+// Under AddressSanitizer, blocks not handed out are poisoned, so that a text read after it was freed
+// is still caught although its block stays inside a live slab.
+StringTable::BlockPool::~BlockPool() {
+  for (const auto& slab : slabs_) ASAN_UNPOISON_MEMORY_REGION(slab.get(), kSlabBlocks * 16);
+}
+
+uint8_t* StringTable::BlockPool::take() {
+  if (free_) {
+    uint8_t* block = free_;
+    ASAN_UNPOISON_MEMORY_REGION(block, 16);
+    std::memcpy(&free_, block, sizeof free_);
+    return block;
+  }
+  if (unused_ == slabEnd_) {
+    auto slab = std::make_unique_for_overwrite<uint8_t[]>(kSlabBlocks * 16);
+    uint8_t* first = slab.get();
+    slabs_.push_back(std::move(slab));
+    ASAN_POISON_MEMORY_REGION(first, kSlabBlocks * 16);
+    unused_ = first;
+    slabEnd_ = first + kSlabBlocks * 16;
+  }
+  uint8_t* block = unused_;
+  unused_ += 16;
+  ASAN_UNPOISON_MEMORY_REGION(block, 16);
+  return block;
+}
+
+void StringTable::BlockPool::give(uint8_t* block) noexcept {
+  std::memcpy(block, &free_, sizeof free_);
+  ASAN_POISON_MEMORY_REGION(block, 16);
+  free_ = block;
+}
+
 // Storage of `blocks` blocks whose first `used` bytes the caller fills; the rest is zeroed here (the
 // bytes are written once, not zeroed and then overwritten: long texts are copied a lot).
-std::unique_ptr<uint8_t[]> StringTable::freshStorage(uint32_t blocks, uint32_t used) {
-  std::unique_ptr<uint8_t[]> fresh;
-  if (blocks == 1 && !spare_.empty()) {
-    fresh = std::move(spare_.back());
-    spare_.pop_back();
-  } else {
-    fresh = std::make_unique_for_overwrite<uint8_t[]>(size_t{blocks} * 16);
-  }
-  std::memset(fresh.get() + used, 0, size_t{blocks} * 16 - used);
+StringTable::Storage StringTable::freshStorage(uint32_t blocks, uint32_t used) {
+  const size_t size = size_t{blocks} * 16;
+  Storage fresh = blocks == 1 ? Storage(pool_->take(), StorageDeleter{pool_.get()})
+                              : Storage(new uint8_t[size]);
+  std::memset(fresh.get() + used, 0, size - used);
   return fresh;
-}
-
-void StringTable::recycle(std::unique_ptr<uint8_t[]> bytes, uint32_t blocks) {
-  if (bytes && blocks == 1 && spare_.size() < kSpareLimit) spare_.push_back(std::move(bytes));
-}
-
-void StringTable::resizeStorage(Slot& s, uint32_t blocks, bool keep) {
-  const uint32_t kept = keep ? s.length : 0;
-  auto fresh = freshStorage(blocks, kept);
-  if (kept) std::memcpy(fresh.get(), s.bytes.get(), kept);
-  recycle(std::exchange(s.bytes, std::move(fresh)), s.capacity);
-  s.capacity = blocks;
-}
-
-void StringTable::release(StringHandle h) {
-  if (Slot* s = slots_.find(h)) recycle(std::move(s->bytes), s->capacity);
-  slots_.release(h);
 }
 
 StringHandle StringTable::create() {
@@ -104,23 +124,21 @@ void StringTable::set(StringHandle h, std::string_view text) {
   Slot* s = slots_.find(h);
   if (!s) return;
   if (text.empty()) {
-    recycle(std::move(s->bytes), s->capacity);
+    s->bytes.reset();
     s->capacity = 0;
     s->length = 0;
     return;
   }
   const auto n = static_cast<uint32_t>(text.size());
   if (n != s->length) {
-    // The text may live inside this very slot: keep it alive until it is copied.
-    std::unique_ptr<uint8_t[]> old = std::move(s->bytes);
     uint32_t blocks = 1;
     while (uint64_t{blocks} * 16 < n) blocks = nextCapacity(blocks);
-    const uint32_t oldBlocks = s->capacity;
-    s->bytes = freshStorage(blocks, n);
+    Storage fresh = freshStorage(blocks, n);
+    std::memcpy(fresh.get(), text.data(), n);
+    // The text may live in this very slot: its old storage goes only now that it is copied.
+    s->bytes = std::move(fresh);
     s->capacity = blocks;
-    std::memcpy(s->bytes.get(), text.data(), n);
     s->length = n;
-    recycle(std::move(old), oldBlocks);
     return;
   }
   std::memmove(s->bytes.get(), text.data(), n);
@@ -134,10 +152,12 @@ void StringTable::append(StringHandle h, std::string_view text) {
   if (need > uint64_t{s->capacity} * 16) {
     uint32_t blocks = s->capacity;
     do blocks = nextCapacity(blocks); while (uint64_t{blocks} * 16 < need);
-    // Appending a slot to itself: the source bytes must outlive the reallocation.
-    const std::string copy(text);
-    resizeStorage(*s, blocks, true);
-    std::memcpy(s->bytes.get() + s->length, copy.data(), copy.size());
+    Storage fresh = freshStorage(blocks, static_cast<uint32_t>(need));
+    if (s->length) std::memcpy(fresh.get(), s->bytes.get(), s->length);
+    // Appending a slot to itself: the source bytes stay alive until they are copied.
+    std::memcpy(fresh.get() + s->length, text.data(), text.size());
+    s->bytes = std::move(fresh);
+    s->capacity = blocks;
   } else {
     std::memmove(s->bytes.get() + s->length, text.data(), text.size());
   }
@@ -155,13 +175,18 @@ void StringTable::replaceAll(StringHandle h, std::string_view find, std::string_
     out.append(by);
   }
   out.append(src, pos, std::string::npos);
+  const auto n = static_cast<uint32_t>(out.size());
   if (out.size() > uint64_t{s->capacity} * 16) {
     uint32_t blocks = s->capacity;
     do blocks = nextCapacity(blocks); while (uint64_t{blocks} * 16 < out.size());
-    resizeStorage(*s, blocks, false);
+    Storage fresh = freshStorage(blocks, n);
+    std::memcpy(fresh.get(), out.data(), n);
+    s->bytes = std::move(fresh);
+    s->capacity = blocks;
+  } else if (n) {
+    std::memcpy(s->bytes.get(), out.data(), n);
   }
-  if (!out.empty()) std::memcpy(s->bytes.get(), out.data(), out.size());
-  s->length = static_cast<uint32_t>(out.size());
+  s->length = n;
 }
 
 int StringTable::compare(std::string_view a, std::string_view b) {
@@ -183,18 +208,19 @@ int StringTable::compare(std::string_view a, std::string_view b) {
 void StringTable::clear(StringHandle h) {
   Slot* s = slots_.find(h);
   if (!s) return;
-  recycle(std::move(s->bytes), s->capacity);
+  s->bytes.reset();
   s->capacity = 0;
   s->length = 0;
 }
 
-void StringTable::free(StringHandle h) { release(h); }
+// Releasing a record resets it, which gives its storage back (one block to the pool).
+void StringTable::free(StringHandle h) { slots_.release(h); }
 
 void StringTable::freeOwnedBy(uint32_t owner) {
   std::vector<uint32_t> doomed;
   for (uint32_t i = slots_.liveHead(); i; i = slots_.nextLive(i))
     if (slots_[i].owner == owner) doomed.push_back(i);
-  for (uint32_t i : doomed) release(i);
+  for (uint32_t i : doomed) slots_.release(i);
 }
 
 }  // namespace vespra

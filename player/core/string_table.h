@@ -46,28 +46,61 @@ class StringTable {
   uint32_t capacityBlocks(StringHandle h) const;
   uint32_t tableCapacity() const { return slots_.capacity(); }
   uint32_t liveCount() const { return slots_.liveCount(); }
+  // Slabs of one-block storage made so far (they are kept for reuse).
+  uint32_t slabCount() const { return pool_->slabCount(); }
 
   // Next block count of the growth series 1, 4, 16, 32, 48, 64, 80, 100, 125, ...
   static uint32_t nextCapacity(uint32_t blocks);
 
  private:
+  // One-block storage (texts of up to 16 bytes, most of them) comes from slabs of kSlabBlocks blocks
+  // owned by the pool; freed blocks go onto a free list threaded through their own bytes and are handed
+  // out again first. Slabs are kept until the table goes away: giving one back would need a count of
+  // live blocks per slab and a sweep of the free list, and what a table keeps is bounded by its slot
+  // limit (16 bytes for each of at most about a million texts). Blocks never move, so views of a text
+  // stay valid while the slot records grow.
+  class BlockPool {
+   public:
+    static constexpr size_t kSlabBlocks = 256;
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool();
+    uint8_t* take();
+    void give(uint8_t* block) noexcept;
+    uint32_t slabCount() const { return static_cast<uint32_t>(slabs_.size()); }
+
+   private:
+    std::vector<std::unique_ptr<uint8_t[]>> slabs_;
+    uint8_t* free_ = nullptr;      // last freed block; each holds the address of the one freed before
+    uint8_t* unused_ = nullptr;    // blocks of the newest slab never handed out start here
+    uint8_t* slabEnd_ = nullptr;
+  };
+  // Gives storage back where it came from: to the pool for one block, to the heap otherwise.
+  struct StorageDeleter {
+    constexpr StorageDeleter() noexcept : pool(nullptr) {}
+    explicit StorageDeleter(BlockPool* from) noexcept : pool(from) {}
+    BlockPool* pool;  // null for storage from the heap
+    void operator()(uint8_t* bytes) const noexcept {
+      if (pool) pool->give(bytes);
+      else delete[] bytes;
+    }
+  };
+  using Storage = std::unique_ptr<uint8_t[], StorageDeleter>;
+
   struct Slot {
     uint32_t owner = 0;
     uint32_t capacity = 0;  // in 16-byte blocks
     uint32_t length = 0;
-    std::unique_ptr<uint8_t[]> bytes;
+    Storage bytes;
   };
-  // Texts of one block (most of them) reuse the storage of freed ones, so that making and freeing
-  // short strings in a loop does not go to the heap each time.
-  static constexpr size_t kSpareLimit = 1024;
-  std::unique_ptr<uint8_t[]> freshStorage(uint32_t blocks, uint32_t used);
-  void recycle(std::unique_ptr<uint8_t[]> bytes, uint32_t blocks);
-  void resizeStorage(Slot& s, uint32_t blocks, bool keep);
-  void release(StringHandle h);
+  Storage freshStorage(uint32_t blocks, uint32_t used);
 
+  // Declared before the slots: they give their blocks back to the pool when the table goes away. Held
+  // by pointer so that the deleters' pool stays where it is when a table is moved.
+  std::unique_ptr<BlockPool> pool_ = std::make_unique<BlockPool>();
   SlotTable<Slot> slots_;
   uint32_t owner_ = 0;
-  std::vector<std::unique_ptr<uint8_t[]>> spare_;  // one-block storage of freed texts
 };
 
 }  // namespace vespra

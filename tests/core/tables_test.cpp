@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,143 @@ TEST(StringTable, FreeIsIdempotentAndThe4097thStringGrowsTheTable) {
   EXPECT_EQ(s.tableCapacity(), 4096u);
   EXPECT_EQ(s.create(), 4097u);
   EXPECT_EQ(s.tableCapacity(), 8192u);
+}
+
+// A short text of length 1..16 made from its number, NUL bytes included.
+static std::string shortText(uint32_t i) {
+  std::string t(1 + i % 16, '\0');
+  for (size_t k = 0; k < t.size(); ++k) t[k] = static_cast<char>((i * 31 + k * 7) % 251);
+  return t;
+}
+
+// The bytes of a one-block text past its length read zero.
+static bool tailIsZero(const StringTable& s, StringHandle h) {
+  const uint8_t* p = s.data(h);
+  for (uint32_t k = s.length(h); k < 16; ++k)
+    if (p[k]) return false;
+  return true;
+}
+
+TEST(StringTable, ShortTextsStayPutWhileTheTableGrowsAndFreedOnesAreReused) {
+  StringTable s;
+  EXPECT_EQ(s.slabCount(), 0u);
+  constexpr uint32_t kCount = 5000;  // past the first growth of the slot records (4096)
+  std::vector<StringHandle> hs;
+  std::vector<std::string_view> views;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    hs.push_back(s.createFrom(shortText(i)));
+    views.push_back(s.get(hs.back()));
+  }
+  EXPECT_EQ(s.tableCapacity(), 8192u);
+  EXPECT_EQ(s.slabCount(), (kCount + 255) / 256);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(s.capacityBlocks(hs[i]), 1u);
+    ASSERT_EQ(views[i].data(), reinterpret_cast<const char*>(s.data(hs[i]))) << i;
+    ASSERT_EQ(views[i], shortText(i)) << i;
+    ASSERT_TRUE(tailIsZero(s, hs[i])) << i;
+  }
+
+  // Every other text freed (through each way a text gives up its storage) and as many made again:
+  // no new slab, the survivors untouched, the reused blocks zeroed past their texts.
+  const uint32_t slabs = s.slabCount();
+  for (uint32_t i = 0; i < kCount; i += 2) {
+    switch (i / 2 % 4) {
+      case 0: s.free(hs[i]); break;
+      case 1: s.clear(hs[i]); s.free(hs[i]); break;
+      case 2: s.set(hs[i], ""); s.free(hs[i]); break;
+      case 3: s.free(s.take(hs[i])); s.free(hs[i]); break;
+    }
+  }
+  for (uint32_t i = 0; i < kCount; i += 2) {
+    hs[i] = s.createFrom(shortText(i + kCount));
+    views[i] = s.get(hs[i]);
+  }
+  EXPECT_EQ(s.slabCount(), slabs);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(views[i], shortText(i % 2 ? i : i + kCount)) << i;
+    ASSERT_TRUE(tailIsZero(s, hs[i])) << i;
+  }
+
+  // Copies, and texts freed with their owner, give their blocks back too.
+  s.setOwner(9);
+  std::vector<StringHandle> copies;
+  for (uint32_t i = 1; i < kCount; i += 2) copies.push_back(s.copy(hs[i]));
+  const uint32_t withCopies = s.slabCount();
+  EXPECT_GT(withCopies, slabs);
+  s.freeOwnedBy(9);
+  for (StringHandle h : copies) EXPECT_FALSE(s.valid(h));
+  EXPECT_EQ(s.liveCount(), kCount);
+  s.setOwner(0);
+  for (StringHandle& h : copies) h = s.createFrom("again");
+  EXPECT_EQ(s.slabCount(), withCopies);
+  for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(views[i], shortText(i % 2 ? i : i + kCount)) << i;
+}
+
+TEST(StringTable, ShortTextsMadeAndDroppedInALoopNeedOneSlab) {
+  struct Case { const char* name; void (*drop)(StringTable&, StringHandle); };
+  const Case cases[] = {
+      {"free", [](StringTable& s, StringHandle h) { s.free(h); }},
+      {"clear", [](StringTable& s, StringHandle h) { s.clear(h); s.free(h); }},
+      {"set longer", [](StringTable& s, StringHandle h) { s.set(h, std::string(40, 'y')); s.free(h); }},
+      {"set shorter", [](StringTable& s, StringHandle h) { s.set(h, "z"); s.free(h); }},
+      {"append past a block", [](StringTable& s, StringHandle h) { s.append(h, "0123456789abcdef"); s.free(h); }},
+      {"replaceAll past a block", [](StringTable& s, StringHandle h) { s.replaceAll(h, "a", "0123456789abcdef"); s.free(h); }},
+      {"take", [](StringTable& s, StringHandle h) { const StringHandle t = s.take(h); s.free(h); s.free(t); }},
+      {"copy", [](StringTable& s, StringHandle h) { const StringHandle c = s.copy(h); s.free(h); s.free(c); }},
+      {"freeOwnedBy", [](StringTable& s, StringHandle) { s.freeOwnedBy(3); }},
+  };
+  for (const Case& c : cases) {
+    StringTable s;
+    const StringHandle kept = s.createFrom("kept");
+    s.setOwner(3);
+    for (int i = 0; i < 2000; ++i) c.drop(s, s.createFrom("abc"));
+    EXPECT_EQ(s.slabCount(), 1u) << c.name;
+    EXPECT_EQ(s.liveCount(), 1u) << c.name;
+    EXPECT_EQ(s.get(kept), "kept") << c.name;
+  }
+}
+
+TEST(StringTable, ATextGrowingPastOneBlockAndBackKeepsItsBytes) {
+  StringTable s;
+  const StringHandle before = s.createFrom("neighbour");
+  const StringHandle h = s.createFrom("0123456789abcdef");  // exactly one block
+  const StringHandle after = s.createFrom("other");
+  s.append(h, "g");
+  EXPECT_EQ(s.capacityBlocks(h), 4u);
+  EXPECT_EQ(s.get(h), "0123456789abcdefg");
+  for (uint32_t k = 17; k < 64; ++k) ASSERT_EQ(s.data(h)[k], 0) << k;
+  const uint8_t* grown = s.data(h);
+  s.replaceAll(h, "abcdefg", "");  // shorter: stays where it is
+  EXPECT_EQ(s.get(h), "0123456789");
+  EXPECT_EQ(s.data(h), grown);
+  EXPECT_EQ(s.capacityBlocks(h), 4u);
+  s.set(h, s.get(h).substr(2, 6));  // a new length is new storage, one block again
+  EXPECT_EQ(s.get(h), "234567");
+  EXPECT_EQ(s.capacityBlocks(h), 1u);
+  EXPECT_TRUE(tailIsZero(s, h));
+  s.append(h, s.get(h));
+  s.append(h, s.get(h));  // 24 bytes from itself, past the block
+  EXPECT_EQ(s.get(h), "234567234567234567234567");
+  const StringHandle w = s.createFrom("wxyz");
+  s.set(w, s.get(w).substr(1));  // a one-block text set from its own bytes
+  EXPECT_EQ(s.get(w), "xyz");
+  EXPECT_EQ(s.get(before), "neighbour");
+  EXPECT_EQ(s.get(after), "other");
+  EXPECT_EQ(s.slabCount(), 1u);
+}
+
+TEST(StringTable, AMovedTableKeepsAndFreesItsShortTexts) {
+  auto a = std::make_unique<StringTable>();
+  const StringHandle h = a->createFrom("short");
+  const StringHandle g = a->createFrom(std::string(100, 'L'));
+  StringTable b(std::move(*a));
+  a.reset();
+  EXPECT_EQ(b.get(h), "short");
+  EXPECT_EQ(b.get(g), std::string(100, 'L'));
+  b.free(h);
+  const StringHandle n = b.createFrom("again");  // the block h gave back
+  EXPECT_EQ(b.get(n), "again");
+  EXPECT_EQ(b.slabCount(), 1u);
 }
 
 TEST(ResourceTable, LookupChecksRangeTypeAndSubtype) {
