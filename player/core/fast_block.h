@@ -70,7 +70,7 @@ inline uint32_t makeSink(uint32_t where, int32_t bytes) { return where | (static
   VESPRA_REG_FLOAT_OPS2(X, L, T) VESPRA_REG_FLOAT_OPS2(X, L, L) VESPRA_REG_FLOAT_OPS2(X, L, C)       \
   VESPRA_REG_FLOAT_OPS2(X, C, T) VESPRA_REG_FLOAT_OPS2(X, C, L) VESPRA_REG_FLOAT_OPS2(X, I, T)       \
   VESPRA_REG_FLOAT_OPS2(X, I, L) VESPRA_REG_FLOAT_OPS2(X, I, C) VESPRA_REG_FLOAT_UNARY2(X, T)        \
-  VESPRA_REG_FLOAT_UNARY2(X, L) X(FMov, C, N)
+  VESPRA_REG_FLOAT_UNARY2(X, L) X(FMov, C, N) X(Round, I, N)
 #define VESPRA_REG_PAIRED(X) VESPRA_REG_PAIRED_INT_KINDS(X) VESPRA_REG_PAIRED_FLOAT_KINDS(X)
 // The letters' codes in the decoder's table of paired kinds.
 enum RegOperandCode : uint8_t { kRegT, kRegL, kRegC, kRegI, kRegN, kRegCodes };
