@@ -1065,32 +1065,29 @@ F_Block: {
 #define REG_EXPR_I2f static_cast<double>(x)
 #define REG_EXPR_F2i floatToInt(x)
   // int, float: the operands' type and the result's.
-#define REG_BODY_INT_INT(id, readX, readY)   \
-  [[maybe_unused]] const int32_t x = readX; \
-  [[maybe_unused]] const int32_t y = readY; \
-  REG_SET_INT(REG_EXPR_##id)
-#define REG_BODY_FLT_FLT(id, readX, readY)  \
-  [[maybe_unused]] const double x = readX; \
-  [[maybe_unused]] const double y = readY; \
-  REG_SET_FLOAT(REG_EXPR_##id)
-#define REG_BODY_FLT_INT(id, readX, readY)  \
-  [[maybe_unused]] const double x = readX; \
-  [[maybe_unused]] const double y = readY; \
-  REG_SET_INT(REG_EXPR_##id)
-#define REG_GENERIC_INT_INT(id)               \
-  int32_t x0 = 0, y0 = 0;                     \
-  REG_INT(fo->left, fo->a, x0);               \
-  REG_INT(fo->right, fo->c, y0);              \
+#define REG_BODY(type, set, id, readX, readY) \
+  [[maybe_unused]] const type x = readX;       \
+  [[maybe_unused]] const type y = readY;       \
+  set(REG_EXPR_##id)
+#define REG_BODY_INT_INT(id, readX, readY) REG_BODY(int32_t, REG_SET_INT, id, readX, readY)
+#define REG_BODY_FLT_FLT(id, readX, readY) REG_BODY(double, REG_SET_FLOAT, id, readX, readY)
+#define REG_BODY_FLT_INT(id, readX, readY) REG_BODY(double, REG_SET_INT, id, readX, readY)
+#define REG_READ_INTS()           \
+  int32_t x0 = 0, y0 = 0;         \
+  REG_INT(fo->left, fo->a, x0);   \
+  REG_INT(fo->right, fo->c, y0)
+#define REG_READ_FLOATS()         \
+  double x0 = 0, y0 = 0;          \
+  REG_FLOAT(fo->left, fo->a, x0); \
+  REG_FLOAT(fo->right, fo->c, y0)
+#define REG_GENERIC_INT_INT(id) \
+  REG_READ_INTS();              \
   REG_BODY_INT_INT(id, x0, y0)
-#define REG_GENERIC_FLT_FLT(id)               \
-  double x0 = 0, y0 = 0;                      \
-  REG_FLOAT(fo->left, fo->a, x0);             \
-  REG_FLOAT(fo->right, fo->c, y0);            \
+#define REG_GENERIC_FLT_FLT(id) \
+  REG_READ_FLOATS();            \
   REG_BODY_FLT_FLT(id, x0, y0)
-#define REG_GENERIC_FLT_INT(id)               \
-  double x0 = 0, y0 = 0;                      \
-  REG_FLOAT(fo->left, fo->a, x0);             \
-  REG_FLOAT(fo->right, fo->c, y0);            \
+#define REG_GENERIC_FLT_INT(id) \
+  REG_READ_FLOATS();            \
   REG_BODY_FLT_INT(id, x0, y0)
 #define REG_GENERIC_INT_FLT(id)               \
   int32_t x0 = 0;                             \
