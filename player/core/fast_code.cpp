@@ -6,6 +6,7 @@
 
 #include "core/arena.h"
 #include "core/fast_kinds.h"
+#include "core/interpreter_support.h"
 #include "core/task_state.h"
 
 namespace vespra {
@@ -49,12 +50,6 @@ constexpr int pairSlot(const char* q) {
   for (int i = 0; i < kPairCount; ++i)
     if (q[0] == names[i][0] && q[1] == names[i][1]) return i + 1;
   return 0;
-}
-
-float floatValue(int32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
 }
 
 // Opcode -> fused kind, per family (0: that opcode does not fuse so).
@@ -799,7 +794,7 @@ bool BlockBuilder::step(uint32_t opcode, uint32_t p) {
       if (ib_.kind != kOperandConstant || ib_.v == 0) return false;
       return op(opcode == kOpMod ? kFastRMod : kFastRDiv, ia_, ib_, ia_);
     case kOpFDiv:
-      if (fb_.kind != kOperandConstant || floatValue(fb_.v) == 0) return false;
+      if (fb_.kind != kOperandConstant || interp::bitsToFloat(fb_.v) == 0) return false;
       return op(kFastRFDiv, fa_, fb_, fa_);
 #define VESPRA_STEP_BINARY(id) \
   case kOp##id: return op(kFastR##id, ia_, ib_, ia_);

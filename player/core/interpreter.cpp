@@ -455,7 +455,9 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
   int32_t ti[kBlockTemps];
   double tf[kBlockTemps];
   VmAddr sinkBase[4] = {};  // where a record's result may also go (see makeSink), set by the guard
-  bool layoutSafe = apart(rt, stk);
+  // Worked out by the first guard after the run starts or a native routine returns (a native may
+  // move the globals), so that native calls pay nothing for it.
+  bool layoutSafe = false, layoutKnown = false;
   // Native calls.
   bool nativeGlobal = false;
   uint32_t routine = 0;
@@ -960,6 +962,7 @@ F_Exit:
   // The guard: everything the stretch would otherwise have to check on the way. A stretch whose
   // guard fails runs in the plain loop from its start.
 F_Block: {
+  if (!layoutKnown) layoutSafe = apart(rt, stk), layoutKnown = true;
   if (!layoutSafe) FEXIT();
   if ((blockFlags(*fo) & kBlockMarker) && rt.stopFlag) FEXIT();
   if (sp < 0 || sp + blockDepth(*fo) >= kStackSlots || (fo->b && countdown <= fo->b)) FEXIT();
@@ -1397,7 +1400,7 @@ fastNative: {
   const uint64_t writes = rt.arena.watchedWrites();
   int32_t status = 0;
   FCOLD(invokeHandler(rt, R, stk, handler, status));
-  layoutSafe = apart(rt, stk);  // a native routine may have moved the globals
+  layoutKnown = false;  // a native routine may have moved the globals
   if (rt.error.code) {
     resume = next;
     stop = FastStop::kRaisePending;

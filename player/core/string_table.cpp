@@ -22,6 +22,11 @@ uint32_t StringTable::nextCapacity(uint32_t c) {
   return c + c / 4;
 }
 
+uint32_t StringTable::blocksFor(uint32_t blocks, uint64_t bytes) {
+  while (uint64_t{blocks} * 16 < bytes) blocks = nextCapacity(blocks);
+  return blocks;
+}
+
 // Under AddressSanitizer, blocks not handed out are poisoned, so that a text read after it was freed
 // is still caught although its block stays inside a live slab.
 StringTable::BlockPool::~BlockPool() {
@@ -131,8 +136,7 @@ void StringTable::set(StringHandle h, std::string_view text) {
   }
   const auto n = static_cast<uint32_t>(text.size());
   if (n != s->length) {
-    uint32_t blocks = 1;
-    while (uint64_t{blocks} * 16 < n) blocks = nextCapacity(blocks);
+    const uint32_t blocks = blocksFor(1, n);
     Storage fresh = freshStorage(blocks, n);
     std::memcpy(fresh.get(), text.data(), n);
     // The text may live in this very slot: its old storage goes only now that it is copied.
@@ -150,8 +154,7 @@ void StringTable::append(StringHandle h, std::string_view text) {
   const uint64_t need = uint64_t{s->length} + text.size();
   if (need > 0xFFFFFFFFull) return;
   if (need > uint64_t{s->capacity} * 16) {
-    uint32_t blocks = s->capacity;
-    do blocks = nextCapacity(blocks); while (uint64_t{blocks} * 16 < need);
+    const uint32_t blocks = blocksFor(s->capacity, need);
     Storage fresh = freshStorage(blocks, static_cast<uint32_t>(need));
     if (s->length) std::memcpy(fresh.get(), s->bytes.get(), s->length);
     // Appending a slot to itself: the source bytes stay alive until they are copied.
@@ -177,8 +180,7 @@ void StringTable::replaceAll(StringHandle h, std::string_view find, std::string_
   out.append(src, pos, std::string::npos);
   const auto n = static_cast<uint32_t>(out.size());
   if (out.size() > uint64_t{s->capacity} * 16) {
-    uint32_t blocks = s->capacity;
-    do blocks = nextCapacity(blocks); while (uint64_t{blocks} * 16 < out.size());
+    const uint32_t blocks = blocksFor(s->capacity, out.size());
     Storage fresh = freshStorage(blocks, n);
     std::memcpy(fresh.get(), out.data(), n);
     s->bytes = std::move(fresh);

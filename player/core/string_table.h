@@ -51,6 +51,8 @@ class StringTable {
 
   // Next block count of the growth series 1, 4, 16, 32, 48, 64, 80, 100, 125, ...
   static uint32_t nextCapacity(uint32_t blocks);
+  // The first capacity of that series from `blocks` on that holds `bytes`.
+  static uint32_t blocksFor(uint32_t blocks, uint64_t bytes);
 
  private:
   // One-block storage (texts of up to 16 bytes, most of them) comes from slabs of kSlabBlocks blocks
