@@ -10,7 +10,14 @@
 //                  0); FMov copies, Round rounds to single precision, as a push and pop would
 //   R<float compare>, RF2i   an int result from float operands; RI2f the reverse
 //   RStore, RStoreF          an int or float operand (c) stored into a local or a global (a)
-//   RTail          AR, SP and the line marker the stretch leaves behind
+//   RExitZ, RExitNz         a conditional jump inside the stretch (jz, jnz on operand a): when
+//                  taken, the exit records at b records on write back the state at the jump, and a
+//                  jump record takes it
+//   RExitRegs, RExitFRegs    A and B (FA and FB) as the exit leaves them, from operands a and c
+//   RExitTail      AR, SP and the line marker an exit leaves behind; gives back the yields past it
+//   RSlots         constants into the slots the pushes wrote (a into slot byte offset targetPc, and
+//                  when b is not 0, c into slot byte offset b)
+//   RTail          the registers, AR, SP and the line marker the stretch leaves behind
 // Operands are (left, a) and (right, c); b is the result's temporary; a record
 // that makes a value may store it too (see kSinkSlot).
 #pragma once
@@ -27,14 +34,16 @@ namespace vespra {
 #define VESPRA_REG_FLOAT_BINARY(X) X(FAdd) X(FSub) X(FMul) X(FDiv)
 #define VESPRA_REG_FLOAT_UNARY(X) X(FNegA) X(FIncA) X(FDecA) X(FAbs) X(FSgn) X(FMov) X(Round)
 #define VESPRA_REG_FLOAT_COMPARE(X) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) X(FGe)
-#define VESPRA_REG_OTHER(X) X(I2f) X(F2i) X(Store) X(StoreF) X(Tail)
+#define VESPRA_REG_OTHER(X) \
+  X(I2f) X(F2i) X(Store) X(StoreF) X(ExitZ) X(ExitNz) X(ExitRegs) X(ExitFRegs) X(ExitTail) X(Slots) X(Tail)
 #define VESPRA_REG_OPS(X)                                                                          \
   VESPRA_REG_INT_BINARY(X) VESPRA_REG_INT_UNARY(X) VESPRA_REG_FLOAT_BINARY(X)                      \
   VESPRA_REG_FLOAT_UNARY(X) VESPRA_REG_FLOAT_COMPARE(X) VESPRA_REG_OTHER(X)
 
 // Operands past those of the Push records: a temporary. The guard copies A and B into int
-// temporaries 0 and 1, FA and FB into float temporaries 0 and 1, and the tail copies them back, so
-// that the registers are operands and results like any other temporary.
+// temporaries 0 and 1, FA and FB into float temporaries 0 and 1, and the tail copies the
+// registers back from the temporaries that hold their final values, so that the registers are
+// operands and results like any other temporary.
 constexpr FastOperand kOperandTemp = static_cast<FastOperand>(kOperandGlobalInt + 1);
 // Temporary 2 takes values only stored (into a slot), never read.
 enum : int32_t { kRegisterA = 0, kRegisterB = 1, kScratch = 2, kRegisterTemps = 3 };
@@ -71,16 +80,20 @@ inline uint32_t makeSink(uint32_t where, int32_t bytes) { return where | (static
   VESPRA_REG_FLOAT_OPS2(X, C, T) VESPRA_REG_FLOAT_OPS2(X, C, L) VESPRA_REG_FLOAT_OPS2(X, I, T)       \
   VESPRA_REG_FLOAT_OPS2(X, I, L) VESPRA_REG_FLOAT_OPS2(X, I, C) VESPRA_REG_FLOAT_UNARY2(X, T)        \
   VESPRA_REG_FLOAT_UNARY2(X, L) X(FMov, C, N) X(Round, I, N)
-#define VESPRA_REG_PAIRED(X) VESPRA_REG_PAIRED_INT_KINDS(X) VESPRA_REG_PAIRED_FLOAT_KINDS(X)
+#define VESPRA_REG_PAIRED_EXIT_KINDS(X) X(ExitZ, T, N) X(ExitNz, T, N) X(ExitZ, L, N) X(ExitNz, L, N)
+#define VESPRA_REG_PAIRED(X) \
+  VESPRA_REG_PAIRED_INT_KINDS(X) VESPRA_REG_PAIRED_FLOAT_KINDS(X) VESPRA_REG_PAIRED_EXIT_KINDS(X)
 // The letters' codes in the decoder's table of paired kinds.
 enum RegOperandCode : uint8_t { kRegT, kRegL, kRegC, kRegI, kRegN, kRegCodes };
 
 constexpr int32_t kBlockTemps = 32;  // temporaries of each kind (int, float) a stretch may use
 
 // The guard record keeps a = the end of the globals the stretch uses, b = its yields, c and
-// targetPc = its lowest and highest local, and in the operand kinds' bytes its flags and the slots
-// its pushes reach above SP (at most kBlockDepth).
-enum : uint8_t { kBlockLocals = 1, kBlockMarker = 2 };
+// targetPc = its lowest and highest local (0 and kNoLocals when it uses none), and in the operand
+// kinds' bytes its flags and the slots its pushes reach above SP (at most kBlockDepth). The exits'
+// records come before the guard, so that the tail goes straight on.
+enum : uint8_t { kBlockMarker = 2 };
+constexpr int32_t kNoLocals = -(1 << 28);  // below any frame pointer less SP
 constexpr uint8_t kBlockDepth = 32;
 inline uint8_t blockFlags(const FastOp& guard) { return static_cast<uint8_t>(guard.left); }
 inline uint8_t blockDepth(const FastOp& guard) { return static_cast<uint8_t>(guard.right); }

@@ -489,8 +489,8 @@ Shape shapeOf(uint16_t kind) {
     case kFastRF2i: return {Type::kFloat, Type::kNone, Type::kInt};
     case kFastRStore: return {Type::kNone, Type::kInt, Type::kNone};  // left: the address
     case kFastRStoreF: return {Type::kNone, Type::kFloat, Type::kNone};
-
-
+    case kFastRExitZ:
+    case kFastRExitNz: return {Type::kInt, Type::kNone, Type::kNone};
     default: return {Type::kNone, Type::kNone, Type::kNone};
   }
 }
@@ -534,6 +534,17 @@ bool pairUp(FastOp& o) {
   return k != 0;
 }
 
+bool isExitTest(uint16_t kind) {
+  switch (kind) {
+#define VESPRA_EXIT_CASE(id, l, r) case kFastR##id##l##r:
+    VESPRA_REG_PAIRED_EXIT_KINDS(VESPRA_EXIT_CASE)
+#undef VESPRA_EXIT_CASE
+    case kFastRExitZ:
+    case kFastRExitNz: return true;
+    default: return false;
+  }
+}
+
 // What a record costs, in machine instructions, roughly: an instruction-level record, the guard
 // and tail of a stretch together, and register records with paired and generic operands.
 constexpr uint32_t kRecordCost = 10, kStretchCost = 45, kPairedRecordCost = 18, kGenericRecordCost = 28;
@@ -541,30 +552,33 @@ constexpr uint32_t kRecordCost = 10, kStretchCost = 45, kPairedRecordCost = 18, 
 class BlockBuilder {
  public:
   static constexpr size_t kMaxOps = 64, kMaxInstructions = 256;
+  // Temporaries of each kind the operations may take: the write-back may need two more.
+  static constexpr int32_t kTempLimit = kBlockTemps - 2;
 
   BlockBuilder(const uint8_t* code, uint32_t limit) : code_(code), limit_(limit) {}
 
   // Translates the stretch from `at`: answers the bytes it covers (0: no stretch worth it there)
-  // and fills `out`, the guard first.
+  // and fills `out`, the guard first, and `exits` with the exits' records (a test's b: where its
+  // exit's records start in `exits`; they go after the end of the decoded run).
   // `end` is set to where the stretch examined ended, whether it was taken or not.
-  uint32_t build(uint32_t at, std::vector<FastOp>& out, uint32_t& end);
+  uint32_t build(uint32_t at, std::vector<FastOp>& out, std::vector<FastOp>& exits, uint32_t& end);
 
  private:
   uint32_t opAt(uint32_t offset) const {
     return offset < limit_ ? static_cast<uint32_t>(word(code_, offset)) : ~0u;
   }
   bool step(uint32_t opcode, uint32_t p);
-  FastOp& emit(uint16_t kind, Sym x = {}, Sym y = {}) {
-    ops_.emplace_back();
-    FastOp& o = ops_.back();
+  static FastOp record(uint16_t kind, Sym x = {}, Sym y = {}) {
+    FastOp o;
     o.kind = kind;
     o.left = x.kind, o.a = x.v, o.right = y.kind, o.c = y.v;
     return o;
   }
+  FastOp& emit(uint16_t kind, Sym x = {}, Sym y = {}) { return ops_.emplace_back(record(kind, x, y)); }
   // An operation whose result goes to a new temporary, which `into` then names.
   bool op(uint16_t kind, Sym x, Sym y, Sym& into, bool single = false) {
     int32_t& count = shapeOf(kind).result == Type::kFloat ? floats_ : ints_;
-    if (count >= kBlockTemps) return false;
+    if (count >= kTempLimit) return false;
     emit(kind, x, y).b = count;
     into = Sym{kOperandTemp, count++, single};
     return true;
@@ -585,8 +599,9 @@ class BlockBuilder {
   bool store(bool isFloat, Sym& reg);
   bool push(const Sym& value, bool isFloat);
   bool pop(bool isFloat, Sym& into);
+  bool sideExit(uint32_t opcode, uint32_t p);
   bool writeBack();
-  bool retarget(const Sym& final, Type type);
+  uint8_t inTemp(Sym& value, bool isFloat);
   // The index of the record that made a temporary (ops_.size(): not a temporary).
   size_t producer(const Sym& value, Type type) const;
 
@@ -600,6 +615,8 @@ class BlockBuilder {
   int32_t arV_ = 0;
   std::vector<Pushed> stack_;
   std::vector<Pushed> slots_;  // the last value pushed into each slot above SP (0: SP + 1)
+  std::vector<FastOp> exits_;  // the exits' records, which go after the tail
+  size_t afterExits_ = 0;      // records from here on come after the last exit
   int32_t ints_ = kRegisterTemps, floats_ = kRegisterTemps, yields_ = 0;
   bool usesLocals_ = false, marker_ = false;
   int32_t localMin_ = 0, localMax_ = 0, globalEnd_ = 0, line_ = 0, file_ = 0;
@@ -632,7 +649,7 @@ bool BlockBuilder::store(bool isFloat, Sym& reg) {
   for (const Pushed& p : stack_) count(p.value, p.isFloat);
   for (const Pushed& p : slots_)
     if (p.written) count(p.value, p.isFloat);
-  if (ints > kBlockTemps || floats > kBlockTemps) return false;
+  if (ints > kTempLimit || floats > kTempLimit) return false;
   const size_t before = ops_.size();
   const auto readNow = [&](Sym& s, bool sFloat) {
     if (overwritten(s)) unary(sFloat ? kFastRFMov : kFastRMov, s);
@@ -682,52 +699,80 @@ bool BlockBuilder::pop(bool isFloat, Sym& into) {
   return true;
 }
 
-// The record that made the final value of A (or FA) writes the register itself when nothing after
-// it reads the register's old value; later readers of the temporary read the register instead.
-bool BlockBuilder::retarget(const Sym& final, Type type) {
-  if (final.kind != kOperandTemp) return false;
-  size_t def = ops_.size();
-  for (size_t i = 0; i < ops_.size(); ++i)
-    if (shapeOf(ops_[i].kind).result == type && ops_[i].b == final.v) def = i;
-  if (def == ops_.size()) return false;
-  for (size_t i = def + 1; i < ops_.size(); ++i) {
-    const Shape s = shapeOf(ops_[i].kind);
-    if ((s.left == type && isRegister(ops_[i].left, ops_[i].a, kRegisterA)) ||
-        (s.right == type && isRegister(ops_[i].right, ops_[i].c, kRegisterA)))
-      return false;
+// A conditional jump inside the stretch: the stretch goes on where it is not taken, and where it
+// is, the exit's records write back the state at the jump (the slots the pushes wrote so far, the
+// registers, AR, SP, the line marker) and a jump record of the plain kind takes it.
+bool BlockBuilder::sideExit(uint32_t opcode, uint32_t p) {
+  size_t written = 0;
+  for (const Pushed& s : slots_) written += s.written;
+  const size_t records = ops_.size() + exits_.size() + slots_.size() + 8;  // the write-back's included
+  if (records + written + 5 > kMaxOps) return false;
+  emit(opcode == kOpJz ? kFastRExitZ : kFastRExitNz, ia_).b = static_cast<int32_t>(exits_.size());
+  afterExits_ = ops_.size();
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i].written) continue;
+    FastOp& m = exits_.emplace_back(record(slots_[i].isFloat ? kFastRFMov : kFastRMov, slots_[i].value));
+    m.b = kScratch;
+    m.targetPc = makeSink(kSinkSlot, static_cast<int32_t>(4 * (i + 1)));
   }
-  ops_[def].b = kRegisterA;
-  for (size_t i = def + 1; i < ops_.size(); ++i) {
-    FastOp& o = ops_[i];
-    const Shape s = shapeOf(o.kind);
-    if (s.left == type && o.left == kOperandTemp && o.a == final.v) o.a = kRegisterA;
-    if (s.right == type && o.right == kOperandTemp && o.c == final.v) o.c = kRegisterA;
-  }
+  exits_.push_back(record(kFastRExitRegs, ia_, ib_));
+  exits_.push_back(record(kFastRExitFRegs, fa_, fb_));
+  FastOp& tail = exits_.emplace_back(
+      record(kFastRExitTail, Sym{arKind_, arV_}, Sym{marker_ ? kOperandConstant : kOperandA, line_}));
+  tail.b = static_cast<int32_t>(stack_.size());
+  tail.targetPc = static_cast<uint32_t>(file_);
+  tail.tail.yields = yields_;  // the yields so far: build() turns it into those past the exit
+  FastOp& jump = exits_.emplace_back();
+  jump.kind = static_cast<uint16_t>(opcode);
+  jump.pc = p;
+  jump.targetPc = p + 8 + static_cast<uint32_t>(word(code_, p + 4));
   return true;
 }
 
+// The temporary that holds a register's final value (a value of another kind is copied into one;
+// the operations leave two of each kind for this).
+uint8_t BlockBuilder::inTemp(Sym& value, bool isFloat) {
+  if (value.kind != kOperandTemp) {
+    int32_t& count = isFloat ? floats_ : ints_;
+    emit(isFloat ? kFastRFMov : kFastRMov, value).b = count;
+    value = Sym{kOperandTemp, count++, value.single};
+  }
+  return static_cast<uint8_t>(value.v);
+}
+
 bool BlockBuilder::writeBack() {
+  // Constants go into their slots two at a time.
+  FastOp* constants = nullptr;
   for (size_t i = 0; i < slots_.size(); ++i) {
-    if (!slots_[i].written) continue;
-    // The record that made the value stores it into the slot too, when it stores nothing else.
+    const Pushed& s = slots_[i];
+    if (!s.written || s.value.kind != kOperandConstant) continue;
+    // A float constant as the push leaves it (a signalling NaN comes out quiet).
+    const int32_t bits = s.isFloat ? interp::floatToBits(interp::bitsToFloat(s.value.v)) : s.value.v;
+    const uint32_t offset = 4 * static_cast<uint32_t>(i + 1);
+    if (constants) {
+      constants->c = bits;
+      constants->b = static_cast<int32_t>(offset);
+      constants = nullptr;
+    } else {
+      constants = &emit(kFastRSlots);
+      constants->a = bits;
+      constants->targetPc = offset;
+    }
+  }
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i].written || slots_[i].value.kind == kOperandConstant) continue;
+    // The record that made the value stores it into the slot too, when it stores nothing else and
+    // comes after every exit (an exit must find the slot as the instructions left it there).
     const size_t p = producer(slots_[i].value, slots_[i].isFloat ? Type::kFloat : Type::kInt);
-    if (p < ops_.size() && !ops_[p].targetPc)
+    if (p < ops_.size() && p >= afterExits_ && !ops_[p].targetPc)
       ops_[p].targetPc = makeSink(kSinkSlot, static_cast<int32_t>(4 * (i + 1)));
     else
       emit(slots_[i].isFloat ? kFastRFMov : kFastRMov, slots_[i].value).b = kScratch,
           ops_.back().targetPc = makeSink(kSinkSlot, static_cast<int32_t>(4 * (i + 1)));
   }
-  // A register that takes the other's old value reads it before that one is written.
-  const auto kept = [](const Sym& s, int32_t r) { return isRegister(s.kind, s.v, r); };
-  if (kept(ia_, kRegisterB) && !kept(ib_, kRegisterB) && !unary(kFastRMov, ia_)) return false;
-  if (kept(ib_, kRegisterA) && !kept(ia_, kRegisterA) && !unary(kFastRMov, ib_)) return false;
-  if (kept(fa_, kRegisterB) && !kept(fb_, kRegisterB) && !unary(kFastRFMov, fa_)) return false;
-  if (kept(fb_, kRegisterA) && !kept(fa_, kRegisterA) && !unary(kFastRFMov, fb_)) return false;
-  if (!kept(ib_, kRegisterB)) emit(kFastRMov, ib_).b = kRegisterB;
-  if (!kept(fb_, kRegisterB)) emit(kFastRFMov, fb_).b = kRegisterB;
-  if (!kept(ia_, kRegisterA) && !retarget(ia_, Type::kInt)) emit(kFastRMov, ia_).b = kRegisterA;
-  if (!kept(fa_, kRegisterA) && !retarget(fa_, Type::kFloat)) emit(kFastRFMov, fa_).b = kRegisterA;
+  const uint8_t from[4] = {inTemp(ia_, false), inTemp(ib_, false), inTemp(fa_, true), inTemp(fb_, true)};
   FastOp& tail = emit(kFastRTail, Sym{arKind_, arV_}, Sym{marker_ ? kOperandConstant : kOperandA, line_});
+  std::copy(std::begin(from), std::end(from), tail.tail.from);
   tail.b = static_cast<int32_t>(stack_.size());
   tail.targetPc = static_cast<uint32_t>(file_);
   return true;
@@ -777,6 +822,8 @@ bool BlockBuilder::step(uint32_t opcode, uint32_t p) {
     case kOpPopB: return pop(false, ib_);
     case kOpPopFa: return pop(true, fa_);
     case kOpPopFb: return pop(true, fb_);
+    case kOpJz:
+    case kOpJnz: return sideExit(opcode, p);
     case kOpAtoB: ib_ = ia_; return true;
     case kOpBtoA: ia_ = ib_; return true;
     case kOpSwap: std::swap(ia_, ib_); return true;
@@ -827,12 +874,12 @@ bool BlockBuilder::step(uint32_t opcode, uint32_t p) {
   }
 }
 
-uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, uint32_t& end) {
+uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, std::vector<FastOp>& exits, uint32_t& end) {
   uint32_t p = at, instructions = 0;
   for (;;) {
     const uint32_t op = opAt(p);
-    if (op >= kOpcodeCount || !kOpcodes[op].isInstruction() || ops_.size() + slots_.size() + 8 > kMaxOps ||
-        instructions >= kMaxInstructions)
+    if (op >= kOpcodeCount || !kOpcodes[op].isInstruction() ||
+        ops_.size() + exits_.size() + slots_.size() + 8 > kMaxOps || instructions >= kMaxInstructions)
       break;
     if (!step(op, p)) break;  // a step that cannot be taken changes nothing
     p += kOpcodes[op].bytes();
@@ -853,20 +900,34 @@ uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, uint32_t& en
   // registers in and out, and a register record stores its result where a fused record keeps it in
   // a machine register, so short stretches that the decoder already fuses stay as they are.
   uint32_t cost = kStretchCost;
-  for (FastOp& o : ops_)
-    if (o.kind != kFastRTail) cost += pairUp(o) ? kPairedRecordCost : kGenericRecordCost;
+  for (FastOp& o : ops_) {
+    o.pc = at;
+    if (o.kind == kFastRExitZ || o.kind == kFastRExitNz) {
+      pairUp(o);
+      cost += kRecordCost;
+    } else if (o.kind != kFastRTail) {
+      cost += pairUp(o) ? kPairedRecordCost : kGenericRecordCost;
+    }
+  }
   if (FastCode::registerForm() == RegisterForm::kWhereCheaper && cost >= records * kRecordCost) return 0;
+  for (FastOp& o : exits_) {
+    if (o.kind == kFastRExitTail) o.tail.yields = yields_ - o.tail.yields;
+    if (o.kind != kOpJz && o.kind != kOpJnz) o.pc = at;
+    pairUp(o);
+  }
   FastOp guard;
   guard.kind = kFastBlock;
   guard.a = globalEnd_;
   guard.b = yields_;
-  guard.c = localMin_;
-  guard.targetPc = static_cast<uint32_t>(localMax_);
-  setBlockShape(guard, (marker_ ? kBlockMarker : 0) | (usesLocals_ ? kBlockLocals : 0),
+  guard.c = usesLocals_ ? localMin_ : 0;
+  guard.targetPc = static_cast<uint32_t>(usesLocals_ ? localMax_ : kNoLocals);
+  guard.pc = at;
+  setBlockShape(guard, marker_ ? kBlockMarker : 0,
                 static_cast<uint8_t>(slots_.size()));
   out.clear();
   out.push_back(guard);
   out.insert(out.end(), ops_.begin(), ops_.end());
+  exits = std::move(exits_);
   return p - at;
 }
 
@@ -938,10 +999,14 @@ FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
   }
   FastOp* o = first;
   uint32_t at = pc, examined = pc;
+  // The exits of the run's stretches go after its last record (control never runs past that), so
+  // that nothing on the way through a stretch has to step over them.
+  std::vector<FastOp> exits;
+  std::vector<std::pair<FastOp*, size_t>> tests;  // each exit test and where its exit starts
   for (uint32_t n = 1;; ++n, ++o) {
     *o = FastOp{};
     o->pc = at;
-    if (n == kMaxRun && at < limit_) {
+    if (n + exits.size() >= kMaxRun && at < limit_) {
       // A long run: the next one starts here (decoded when first reached).
       o->kind = kFastContinue;
       o->targetPc = at;
@@ -951,14 +1016,17 @@ FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
     if (at < limit_ && at >= examined && registerForm_ != RegisterForm::kNever) {
       // A stretch worth translating into the register form: its guard and records go in here. One
       // not worth it is not tried again from inside it (that would make decoding quadratic).
-      std::vector<FastOp> stretch;
-      const uint32_t covered = BlockBuilder(code, limit_).build(at, stretch, examined);
-      if (covered && n + stretch.size() < kMaxRun) {
-        for (FastOp& r : stretch) {
-          r.pc = at;
-          r.handler = handlers_[r.kind];
-        }
+      std::vector<FastOp> stretch, stretchExits;
+      const uint32_t covered = BlockBuilder(code, limit_).build(at, stretch, stretchExits, examined);
+      if (covered && n + stretch.size() + exits.size() + stretchExits.size() < kMaxRun) {
+        for (FastOp& r : stretch) r.handler = handlers_[r.kind];
         std::copy(stretch.begin(), stretch.end(), o);
+        for (FastOp* r = o; r != o + stretch.size(); ++r)
+          if (isExitTest(r->kind)) tests.emplace_back(r, exits.size() + static_cast<size_t>(r->b));
+        for (FastOp& r : stretchExits) {
+          r.handler = handlers_[r.kind];
+          exits.push_back(r);
+        }
         ++registerStretches_;
         if (!entry_[at >> 2]) entry_[at >> 2] = o;
         n += static_cast<uint32_t>(stretch.size()) - 1;
@@ -974,7 +1042,9 @@ FastOp* FastCode::decode(const uint8_t* code, uint32_t pc) {
     if (o->kind == kFastExit || o->kind == kOpJmp || o->kind == kFastYieldJmp || o->kind == kOpRet) break;
     at += length;
   }
-  used_ += static_cast<uint32_t>(o - first) + 1;
+  std::copy(exits.begin(), exits.end(), o + 1);
+  for (const auto& [test, start] : tests) test->b = static_cast<int32_t>(o + 1 + start - test);
+  used_ += static_cast<uint32_t>(o - first) + 1 + static_cast<uint32_t>(exits.size());
   return first;
 }
 

@@ -161,6 +161,13 @@ enum FastOperand : uint8_t {
   kOperandGlobalInt,    // glob k, ldifa
 };
 
+// A register-form tail: the temporaries the registers come from (A, B, FA, FB), and for an exit's
+// tail the yields past the exit, which the guard counted down and the exit gives back.
+struct RegisterTail {
+  uint8_t from[4];
+  int32_t yields;
+};
+
 struct FastOp {
   const void* handler = nullptr;  // the fast loop's label for the kind
   union {
@@ -168,6 +175,7 @@ struct FastOp {
     const MethodEntry* entry;        // dynamic calls: the method of cachedClass
     SubscriptAccessor accessor;      // elem: the element accessor of cachedClass
     NativeHandler native;            // gcall: the routine, once found
+    RegisterTail tail;               // the register form's tails (fast_block.h)
   };
   uint32_t pc = 0;                // code offset of the (first) instruction
   uint32_t targetPc = 0;          // jumps: code offset of the target

@@ -457,7 +457,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
   VmAddr sinkBase[4] = {};  // where a record's result may also go (see makeSink), set by the guard
   // Worked out by the first guard after the run starts or a native routine returns (a native may
   // move the globals), so that native calls pay nothing for it.
-  bool layoutSafe = false, layoutKnown = false;
+  enum : uint8_t { kLayoutUnknown, kLayoutApart, kLayoutOverlapping } layout = kLayoutUnknown;
   // Native calls.
   bool nativeGlobal = false;
   uint32_t routine = 0;
@@ -962,15 +962,16 @@ F_Exit:
   // The guard: everything the stretch would otherwise have to check on the way. A stretch whose
   // guard fails runs in the plain loop from its start.
 F_Block: {
-  if (!layoutKnown) layoutSafe = apart(rt, stk), layoutKnown = true;
-  if (!layoutSafe) FEXIT();
-  if ((blockFlags(*fo) & kBlockMarker) && rt.stopFlag) FEXIT();
-  if (sp < 0 || sp + blockDepth(*fo) >= kStackSlots || (fo->b && countdown <= fo->b)) FEXIT();
-  if (blockFlags(*fo) & kBlockLocals) {
-    const int64_t lowest = static_cast<int64_t>(fp) + fo->c;
-    const int64_t highest = static_cast<int64_t>(fp) + static_cast<int32_t>(fo->targetPc);
-    if (lowest < 0 || highest > sp) FEXIT();
+  if (layout != kLayoutApart) {
+    if (layout == kLayoutUnknown) layout = apart(rt, stk) ? kLayoutApart : kLayoutOverlapping;
+    if (layout != kLayoutApart) FEXIT();
   }
+  if ((blockFlags(*fo) & kBlockMarker) && rt.stopFlag) FEXIT();
+  // SP below 0 fails as a large unsigned number. A countdown of 0 or less (a slice of no time)
+  // fails even a stretch without yields: the plain loop runs it then.
+  if (static_cast<uint32_t>(sp) + blockDepth(*fo) >= kStackSlots || countdown <= fo->b) FEXIT();
+  // Locals from the lowest to the highest, or none.
+  if (const int64_t frame = fp; frame + fo->c < 0 || frame + static_cast<int32_t>(fo->targetPc) > sp) FEXIT();
   if (static_cast<uint32_t>(fo->a) > rt.task.globalsSize) FEXIT();
   countdown -= fo->b;
   ti[kRegisterA] = ia, ti[kRegisterB] = ib, tf[kRegisterA] = fa, tf[kRegisterB] = fb;
@@ -1156,15 +1157,61 @@ F_RStoreF: {
            static_cast<float>(y));
   FNEXT();
 }
-F_RTail:
-  ia = ti[kRegisterA], ib = ti[kRegisterB], fa = tf[kRegisterA], fb = tf[kRegisterB];
-  if (fo->left == kOperandLocal) ar = LOCAL_ADDRESS(fo->a);
-  else if (fo->left == kOperandGlobal) ar = rt.task.globals + static_cast<uint32_t>(fo->a);
-  sp += fo->b;
-  if (fo->right == kOperandConstant) {
-    R.line = fo->c;
-    R.file = static_cast<int32_t>(fo->targetPc);
+  // AR, SP and the line marker as a tail or an exit leaves them.
+#define REG_TAIL_STATE()                                                                          \
+  if (fo->left == kOperandLocal) ar = LOCAL_ADDRESS(fo->a);                                       \
+  else if (fo->left == kOperandGlobal) ar = rt.task.globals + static_cast<uint32_t>(fo->a);        \
+  sp += fo->b;                                                                                    \
+  if (fo->right == kOperandConstant) {                                                            \
+    R.line = fo->c;                                                                               \
+    R.file = static_cast<int32_t>(fo->targetPc);                                                  \
   }
+F_RTail:
+  ia = ti[fo->tail.from[0]], ib = ti[fo->tail.from[1]], fa = tf[fo->tail.from[2]], fb = tf[fo->tail.from[3]];
+  REG_TAIL_STATE();
+  FNEXT();
+  // A conditional jump inside a stretch: taken, it goes to its exit's records.
+#define REG_EXIT_IF(taken) \
+  if (taken) {             \
+    fo += fo->b;           \
+    goto* fo->handler;     \
+  }                        \
+  FNEXT()
+F_RExitZ: {
+  int32_t x = 0;
+  REG_INT(fo->left, fo->a, x);
+  REG_EXIT_IF(x == 0);
+}
+F_RExitNz: {
+  int32_t x = 0;
+  REG_INT(fo->left, fo->a, x);
+  REG_EXIT_IF(x != 0);
+}
+#define REG_PAIRED_EXIT(id, l, r) \
+  F_R##id##l##r : {               \
+    const int32_t x = REG_I_##l(fo->a); \
+    REG_EXIT_IF(REG_TAKEN_##id);  \
+  }
+#define REG_TAKEN_ExitZ (x == 0)
+#define REG_TAKEN_ExitNz (x != 0)
+  VESPRA_REG_PAIRED_EXIT_KINDS(REG_PAIRED_EXIT)
+F_RExitRegs:
+  REG_INT(fo->left, fo->a, ia);
+  REG_INT(fo->right, fo->c, ib);
+  FNEXT();
+F_RExitFRegs:
+  REG_FLOAT(fo->left, fo->a, fa);
+  REG_FLOAT(fo->right, fo->c, fb);
+  FNEXT();
+F_RSlots: {
+  const VmAddr slots = sinkBase[kSinkSlot >> 30];
+  ST(slots + fo->targetPc, fo->a);
+  if (fo->b) ST(slots + static_cast<uint32_t>(fo->b), fo->c);
+  FNEXT();
+}
+F_RExitTail:
+  REG_TAIL_STATE();
+  countdown += fo->tail.yields;  // the yields past the exit, which the guard counted down
   FNEXT();
 
   // ---- call-outs: strings, objects, elements ----
@@ -1400,7 +1447,7 @@ fastNative: {
   const uint64_t writes = rt.arena.watchedWrites();
   int32_t status = 0;
   FCOLD(invokeHandler(rt, R, stk, handler, status));
-  layoutKnown = false;  // a native routine may have moved the globals
+  layout = kLayoutUnknown;  // a native routine may have moved the globals
   if (rt.error.code) {
     resume = next;
     stop = FastStop::kRaisePending;
