@@ -18,6 +18,11 @@
 //   RSlots         constants into the slots the pushes wrote (a into slot byte offset targetPc, and
 //                  when b is not 0, c into slot byte offset b)
 //   RTail          the registers, AR, SP and the line marker the stretch leaves behind
+//   RLoop          the tail of a stretch that the jump after it takes back to its start (a loop
+//                  body that leaves SP as it found it): when the guard's checks that can change
+//                  from one pass to the next hold (the yields, the stop flag, the budget), the next
+//                  pass starts at once, b records back, with the registers in temporaries 0 and 1;
+//                  otherwise the jump record after it runs as usual
 // Operands are (left, a) and (right, c); b is the result's temporary; a record
 // that makes a value may store it too (see kSinkSlot).
 #pragma once
@@ -35,7 +40,7 @@ namespace vespra {
 #define VESPRA_REG_FLOAT_UNARY(X) X(FNegA) X(FIncA) X(FDecA) X(FAbs) X(FSgn) X(FMov) X(Round)
 #define VESPRA_REG_FLOAT_COMPARE(X) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) X(FGe)
 #define VESPRA_REG_OTHER(X) \
-  X(I2f) X(F2i) X(Store) X(StoreF) X(ExitZ) X(ExitNz) X(ExitRegs) X(ExitFRegs) X(ExitTail) X(Slots) X(Tail)
+  X(I2f) X(F2i) X(Store) X(StoreF) X(ExitZ) X(ExitNz) X(ExitRegs) X(ExitFRegs) X(ExitTail) X(Slots) X(Loop) X(Tail)
 #define VESPRA_REG_OPS(X)                                                                          \
   VESPRA_REG_INT_BINARY(X) VESPRA_REG_INT_UNARY(X) VESPRA_REG_FLOAT_BINARY(X)                      \
   VESPRA_REG_FLOAT_UNARY(X) VESPRA_REG_FLOAT_COMPARE(X) VESPRA_REG_OTHER(X)

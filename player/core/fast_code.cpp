@@ -887,6 +887,8 @@ uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, std::vector<
   }
   end = p;
   if (p == at) return 0;
+  // A loop body: the jump after the stretch takes it back to its start.
+  const bool loop = opAt(p) == kOpJmp && p + 8 + static_cast<uint32_t>(word(code_, p + 4)) == at && stack_.empty();
   uint32_t records = 0;
   for (uint32_t q = at; q < p; ++records) {
     FastOp probe;
@@ -895,6 +897,12 @@ uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, std::vector<
     q += n;
   }
   if (!writeBack()) return 0;
+  if (loop) {
+    FastOp& tail = ops_.back();
+    tail.kind = kFastRLoop;
+    tail.b = 1 - static_cast<int32_t>(ops_.size());  // back to the first record after the guard
+    tail.tail.yields = yields_;
+  }
   // Worth it only when it costs less than the instruction-level records of the same code (in
   // machine instructions, as measured on the benchmark loops): the guard and the tail copy the
   // registers in and out, and a register record stores its result where a fused record keeps it in
@@ -905,7 +913,7 @@ uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, std::vector<
     if (o.kind == kFastRExitZ || o.kind == kFastRExitNz) {
       pairUp(o);
       cost += kRecordCost;
-    } else if (o.kind != kFastRTail) {
+    } else if (o.kind != kFastRTail && o.kind != kFastRLoop) {
       cost += pairUp(o) ? kPairedRecordCost : kGenericRecordCost;
     }
   }

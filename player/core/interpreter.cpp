@@ -1157,11 +1157,10 @@ F_RStoreF: {
            static_cast<float>(y));
   FNEXT();
 }
-  // AR, SP and the line marker as a tail or an exit leaves them.
+  // AR and the line marker as a tail or an exit leaves them.
 #define REG_TAIL_STATE()                                                                          \
   if (fo->left == kOperandLocal) ar = LOCAL_ADDRESS(fo->a);                                       \
   else if (fo->left == kOperandGlobal) ar = rt.task.globals + static_cast<uint32_t>(fo->a);        \
-  sp += fo->b;                                                                                    \
   if (fo->right == kOperandConstant) {                                                            \
     R.line = fo->c;                                                                               \
     R.file = static_cast<int32_t>(fo->targetPc);                                                  \
@@ -1169,6 +1168,20 @@ F_RStoreF: {
 F_RTail:
   ia = ti[fo->tail.from[0]], ib = ti[fo->tail.from[1]], fa = tf[fo->tail.from[2]], fb = tf[fo->tail.from[3]];
   REG_TAIL_STATE();
+  sp += fo->b;
+  FNEXT();
+F_RLoop:
+  ia = ti[fo->tail.from[0]], ib = ti[fo->tail.from[1]], fa = tf[fo->tail.from[2]], fb = tf[fo->tail.from[3]];
+  REG_TAIL_STATE();
+  // The next pass, when the guard would pass it: nothing else it checks can have changed (SP, the
+  // frame, the globals and the layout stay as they were: no native routine runs in a stretch).
+  if (countdown > fo->tail.yields && !(fo->right == kOperandConstant && rt.stopFlag) && gBudget > 1) {
+    --gBudget;  // the jump's
+    countdown -= fo->tail.yields;
+    ti[kRegisterA] = ia, ti[kRegisterB] = ib, tf[kRegisterA] = fa, tf[kRegisterB] = fb;
+    fo += fo->b;
+    goto* fo->handler;
+  }
   FNEXT();
   // A conditional jump inside a stretch: taken, it goes to its exit's records.
 #define REG_EXIT_IF(taken) \
@@ -1211,6 +1224,7 @@ F_RSlots: {
 }
 F_RExitTail:
   REG_TAIL_STATE();
+  sp += fo->b;
   countdown += fo->tail.yields;  // the yields past the exit, which the guard counted down
   FNEXT();
 
