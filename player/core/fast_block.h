@@ -7,7 +7,8 @@
 //   R<int op>      an int result from one or two int operands (Mod and Div only with a constant
 //                  divisor other than 0); Mov copies
 //   R<float op>    a float result from float operands (FDiv only with a constant divisor other than
-//                  0); FMov copies, Round rounds to single precision, as a push and pop would
+//                  0); FMov copies, Round rounds to single precision, as a push and pop would, and
+//                  R<float op>R round their result so (a result pushed and popped, read nowhere else)
 //   R<float compare>, RF2i   an int result from float operands; RI2f the reverse
 //   RStore, RStoreF          an int or float operand (c) stored into a local or a global (a)
 //   RExitZ, RExitNz         a conditional jump inside the stretch (jz, jnz on operand a): when
@@ -36,7 +37,7 @@ namespace vespra {
   X(Add) X(Sub) X(Mul) X(Shl) X(Shr) X(BitAnd) X(BitOr) X(BitXor) X(Eq) X(Ne) X(Lt) X(Le) X(Gt) \
   X(Ge) X(LAnd) X(LOr) X(LXor) X(Mod) X(Div)
 #define VESPRA_REG_INT_UNARY(X) X(NegA) X(NotA) X(IncA) X(DecA) X(AbsA) X(SgnA) X(BoolA) X(LNot) X(Mov)
-#define VESPRA_REG_FLOAT_BINARY(X) X(FAdd) X(FSub) X(FMul) X(FDiv)
+#define VESPRA_REG_FLOAT_BINARY(X) X(FAdd) X(FSub) X(FMul) X(FDiv) X(FAddR) X(FSubR) X(FMulR) X(FDivR)
 #define VESPRA_REG_FLOAT_UNARY(X) X(FNegA) X(FIncA) X(FDecA) X(FAbs) X(FSgn) X(FMov) X(Round)
 #define VESPRA_REG_FLOAT_COMPARE(X) X(FEq) X(FNe) X(FLt) X(FLe) X(FGt) X(FGe)
 #define VESPRA_REG_OTHER(X) \
@@ -65,13 +66,15 @@ inline uint32_t makeSink(uint32_t where, int32_t bytes) { return where | (static
 // Records whose operands are temporaries (T), locals (L), constants (C) or, for floats, int locals
 // read as floats (I) have a kind for each pair, so that they read their operands without asking
 // what they are; others read them through the generic record. X(op, left, right); N: no operand.
+// P, for floats: the result of the float record just before, which the fast loop keeps in FA's
+// machine register as well (inside a stretch the registers live in temporaries).
 #define VESPRA_REG_INT_OPS2(X, l, r)                                                               \
   X(Add, l, r) X(Sub, l, r) X(Mul, l, r) X(Shl, l, r) X(Shr, l, r) X(BitAnd, l, r) X(BitOr, l, r)  \
   X(BitXor, l, r) X(Eq, l, r) X(Ne, l, r) X(Lt, l, r) X(Le, l, r) X(Gt, l, r) X(Ge, l, r)          \
   X(Mod, l, r) X(Div, l, r)
 #define VESPRA_REG_FLOAT_OPS2(X, l, r)                                                             \
   X(FAdd, l, r) X(FSub, l, r) X(FMul, l, r) X(FDiv, l, r) X(FEq, l, r) X(FNe, l, r) X(FLt, l, r)   \
-  X(FLe, l, r) X(FGt, l, r) X(FGe, l, r)
+  X(FLe, l, r) X(FGt, l, r) X(FGe, l, r) X(FAddR, l, r) X(FSubR, l, r) X(FMulR, l, r) X(FDivR, l, r)
 #define VESPRA_REG_INT_UNARY2(X, l) X(IncA, l, N) X(DecA, l, N) X(Mov, l, N)
 #define VESPRA_REG_FLOAT_UNARY2(X, l) X(Round, l, N) X(FMov, l, N)
 #define VESPRA_REG_PAIRED_INT_KINDS(X)                                                             \
@@ -83,13 +86,17 @@ inline uint32_t makeSink(uint32_t where, int32_t bytes) { return where | (static
   VESPRA_REG_FLOAT_OPS2(X, T, T) VESPRA_REG_FLOAT_OPS2(X, T, L) VESPRA_REG_FLOAT_OPS2(X, T, C)       \
   VESPRA_REG_FLOAT_OPS2(X, L, T) VESPRA_REG_FLOAT_OPS2(X, L, L) VESPRA_REG_FLOAT_OPS2(X, L, C)       \
   VESPRA_REG_FLOAT_OPS2(X, C, T) VESPRA_REG_FLOAT_OPS2(X, C, L) VESPRA_REG_FLOAT_OPS2(X, I, T)       \
-  VESPRA_REG_FLOAT_OPS2(X, I, L) VESPRA_REG_FLOAT_OPS2(X, I, C) VESPRA_REG_FLOAT_UNARY2(X, T)        \
-  VESPRA_REG_FLOAT_UNARY2(X, L) X(FMov, C, N) X(Round, I, N)
+  VESPRA_REG_FLOAT_OPS2(X, I, L) VESPRA_REG_FLOAT_OPS2(X, I, C) VESPRA_REG_FLOAT_ARITH2(X, P, T)     \
+  VESPRA_REG_FLOAT_ARITH2(X, T, P) VESPRA_REG_FLOAT_ARITH2(X, P, C) VESPRA_REG_FLOAT_ARITH2(X, L, P)  \
+  VESPRA_REG_FLOAT_UNARY2(X, T) VESPRA_REG_FLOAT_UNARY2(X, L) X(Round, P, N)                        \
+  X(FMov, C, N) X(Round, I, N)
+#define VESPRA_REG_FLOAT_ARITH2(X, l, r) \
+  X(FAdd, l, r) X(FSub, l, r) X(FMul, l, r) X(FAddR, l, r) X(FSubR, l, r) X(FMulR, l, r)
 #define VESPRA_REG_PAIRED_EXIT_KINDS(X) X(ExitZ, T, N) X(ExitNz, T, N) X(ExitZ, L, N) X(ExitNz, L, N)
 #define VESPRA_REG_PAIRED(X) \
   VESPRA_REG_PAIRED_INT_KINDS(X) VESPRA_REG_PAIRED_FLOAT_KINDS(X) VESPRA_REG_PAIRED_EXIT_KINDS(X)
 // The letters' codes in the decoder's table of paired kinds.
-enum RegOperandCode : uint8_t { kRegT, kRegL, kRegC, kRegI, kRegN, kRegCodes };
+enum RegOperandCode : uint8_t { kRegT, kRegL, kRegC, kRegI, kRegP, kRegN, kRegCodes };
 
 constexpr int32_t kBlockTemps = 32;  // temporaries of each kind (int, float) a stretch may use
 

@@ -523,15 +523,26 @@ int regCode(FastOperand kind, Type type) {
   }
 }
 
-// Gives a register record the kind of its operand pair, if there is one.
-bool pairUp(FastOp& o) {
+// Gives a register record the kind of its operand pair, if there is one; a float operand that is
+// `previous`, the result of the float record just before, is read from the machine register where
+// a kind does that.
+bool pairUp(FastOp& o, int32_t previous = -1) {
   if (o.kind <= kFastBlock || o.kind > kFastRTail) return false;
   const Shape shape = shapeOf(o.kind);
   const int l = regCode(o.left, shape.left), r = regCode(o.right, shape.right);
   if (l == kRegCodes || r == kRegCodes) return false;
-  const uint16_t k = kRegPairs.kind[o.kind - kFastBlock][l][r];
-  if (k) o.kind = k;
-  return k != 0;
+  const auto orPrevious = [&](int code, FastOperand kind, int32_t v, Type type) {
+    return type == Type::kFloat && kind == kOperandTemp && v == previous ? static_cast<int>(kRegP) : code;
+  };
+  const int lp = orPrevious(l, o.left, o.a, shape.left), rp = orPrevious(r, o.right, o.c, shape.right);
+  const auto(&kinds)[kRegCodes][kRegCodes] = kRegPairs.kind[o.kind - kFastBlock];
+  for (const uint16_t k : {kinds[lp][rp], kinds[lp][r], kinds[l][rp], kinds[l][r]}) {
+    if (k) {
+      o.kind = k;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool isExitTest(uint16_t kind) {
@@ -599,6 +610,9 @@ class BlockBuilder {
   bool store(bool isFloat, Sym& reg);
   bool push(const Sym& value, bool isFloat);
   bool pop(bool isFloat, Sym& into);
+  bool roundAtSource(const Sym& value);
+  void schedule();
+  void roundAtSources();
   bool sideExit(uint32_t opcode, uint32_t p);
   bool writeBack();
   uint8_t inTemp(Sym& value, bool isFloat);
@@ -693,9 +707,126 @@ bool BlockBuilder::pop(bool isFloat, Sym& into) {
   // Only values pushed in the stretch, of the same kind (a float pushed is its single-precision bits).
   if (stack_.empty() || stack_.back().isFloat != isFloat) return false;
   const Sym v = stack_.back().value;
-  if (isFloat && !v.single && !op(kFastRRound, v, {}, into, true)) return false;
   if (!isFloat || v.single) into = v;
+  else if (roundAtSource(v)) into = Sym{v.kind, v.v, true};
+  else if (!op(kFastRRound, v, {}, into, true)) return false;
   stack_.pop_back();
+  return true;
+}
+
+// A float operation whose result one later record reads, and nothing else holds, moves down to just
+// before that record, which then reads it from the machine register (a P operand) instead of from
+// memory: the chain of a loop's float variable gets shorter. It moves only past records that
+// neither store nor exit (they read variables and temporaries only, as it does), and only after the
+// last exit (whose records may read any temporary made before it).
+void BlockBuilder::schedule() {
+  const auto reads = [](const FastOp& o, int32_t v) {
+    const Shape s = shapeOf(o.kind);
+    return (s.left == Type::kFloat && o.left == kOperandTemp && o.a == v ? 1 : 0) +
+           (s.right == Type::kFloat && o.right == kOperandTemp && o.c == v ? 1 : 0);
+  };
+  const auto held = [&](int32_t v) {
+    const auto is = [&](const Sym& s) { return s.kind == kOperandTemp && s.v == v; };
+    if (is(fa_) || is(fb_)) return true;
+    for (const Pushed& p : stack_)
+      if (p.isFloat && is(p.value)) return true;
+    for (const Pushed& p : slots_)
+      if (p.written && p.isFloat && is(p.value)) return true;
+    return false;
+  };
+  const auto passable = [](const FastOp& o) {
+    return !o.targetPc && o.kind != kFastRStore && o.kind != kFastRStoreF && !isExitTest(o.kind);
+  };
+  for (size_t i = afterExits_; i < ops_.size(); ++i) {
+    const FastOp& r = ops_[i];
+    if (shapeOf(r.kind).result != Type::kFloat || r.targetPc || r.b < kRegisterTemps || held(r.b)) continue;
+    size_t reader = 0;
+    int readers = 0;
+    bool blocked = false;
+    for (size_t j = i + 1; j < ops_.size(); ++j) {
+      if (const int n = reads(ops_[j], r.b)) {
+        readers += n;
+        if (!reader) reader = j;
+      } else if (!reader && !passable(ops_[j])) {
+        blocked = true;
+      }
+    }
+    // Where the record before the reader gives it its other operand so already, only one that
+    // reads a variable (likely the one a loop carries) takes the place of one that does not.
+    const FastOp& before = ops_[reader - 1];
+    const auto readsVariable = [](const FastOp& o) {
+      return o.left == kOperandLocal || o.left == kOperandGlobal || o.right == kOperandLocal ||
+             o.right == kOperandGlobal;
+    };
+    if (blocked || readers != 1 || reader == i + 1 ||
+        (shapeOf(before.kind).result == Type::kFloat && reads(ops_[reader], before.b) &&
+         (!readsVariable(r) || readsVariable(before))))
+      continue;
+    // One sweep: the record that comes to i is not looked at again (each moves at most once).
+    std::rotate(ops_.begin() + static_cast<std::ptrdiff_t>(i), ops_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                ops_.begin() + static_cast<std::ptrdiff_t>(reader));
+  }
+}
+
+// A Round record whose operand one operation made for it alone: the operation rounds its result
+// itself and makes the Round's temporary (pushed copies of the operand left in slots write the same
+// bits either way).
+void BlockBuilder::roundAtSources() {
+  for (size_t r = afterExits_; r < ops_.size(); ++r) {
+    const FastOp& round = ops_[r];
+    if (round.kind != kFastRRound || round.left != kOperandTemp || round.targetPc) continue;
+    const int32_t v = round.a;
+    const size_t p = producer(Sym{kOperandTemp, v}, Type::kFloat);
+    if (p >= r || p < afterExits_ || v < kRegisterTemps) continue;
+    uint16_t rounded;
+    switch (ops_[p].kind) {
+      case kFastRFAdd: rounded = kFastRFAddR; break;
+      case kFastRFSub: rounded = kFastRFSubR; break;
+      case kFastRFMul: rounded = kFastRFMulR; break;
+      case kFastRFDiv: rounded = kFastRFDivR; break;
+      default: continue;
+    }
+    const auto is = [&](FastOperand kind, int32_t value) { return kind == kOperandTemp && value == v; };
+    bool other = is(fa_.kind, fa_.v) || is(fb_.kind, fb_.v);
+    for (const Pushed& q : stack_) other |= q.isFloat && is(q.value.kind, q.value.v);
+    for (size_t i = p + 1; i < ops_.size(); ++i) {
+      const Shape sh = shapeOf(ops_[i].kind);
+      if (i != r && ((sh.left == Type::kFloat && is(ops_[i].left, ops_[i].a)) ||
+                     (sh.right == Type::kFloat && is(ops_[i].right, ops_[i].c))))
+        other = true;
+    }
+    if (other) continue;
+    ops_[p].kind = rounded;
+    ops_[p].b = round.b;
+    for (Pushed& q : slots_)
+      if (q.isFloat && is(q.value.kind, q.value.v)) q.value = Sym{kOperandTemp, round.b, true};
+    ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(r));
+    --r;
+  }
+}
+
+// A float result that nothing reads unrounded (nothing after the record that made it, no register,
+// no exit) may be rounded by that record itself, instead of by a Round record after it.
+bool BlockBuilder::roundAtSource(const Sym& value) {
+  const size_t p = producer(value, Type::kFloat);
+  if (p >= ops_.size() || p < afterExits_) return false;
+  uint16_t rounded;
+  switch (ops_[p].kind) {
+    case kFastRFAdd: rounded = kFastRFAddR; break;
+    case kFastRFSub: rounded = kFastRFSubR; break;
+    case kFastRFMul: rounded = kFastRFMulR; break;
+    case kFastRFDiv: rounded = kFastRFDivR; break;
+    default: return false;
+  }
+  const auto reads = [&](const Sym& s) { return s.kind == kOperandTemp && s.v == value.v; };
+  if (reads(fa_) || reads(fb_)) return false;
+  for (size_t i = p + 1; i < ops_.size(); ++i) {
+    const FastOp& o = ops_[i];
+    const Shape s = shapeOf(o.kind);
+    if ((s.left == Type::kFloat && reads(Sym{o.left, o.a})) || (s.right == Type::kFloat && reads(Sym{o.right, o.c})))
+      return false;
+  }
+  ops_[p].kind = rounded;  // pushed copies still on the stack round again when popped (no change)
   return true;
 }
 
@@ -896,11 +1027,23 @@ uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, std::vector<
     if (!n) break;
     q += n;
   }
+  roundAtSources();
+  schedule();
   if (!writeBack()) return 0;
+  size_t bodyStart = 0;  // where a loop's next pass starts
   if (loop) {
+    // Constants copied into temporaries (registers the stretch leaves holding a constant) stay
+    // there from one pass to the next (a temporary has one record that makes it): they move to the
+    // front, and the next pass starts after them.
+    const auto invariant = [](const FastOp& o) {
+      return (o.kind == kFastRMov || o.kind == kFastRFMov) && o.left == kOperandConstant && !o.targetPc &&
+             o.b >= kRegisterTemps;
+    };
+    bodyStart = static_cast<size_t>(std::stable_partition(ops_.begin(), ops_.end() - 1, invariant) - ops_.begin());
     FastOp& tail = ops_.back();
     tail.kind = kFastRLoop;
-    tail.b = 1 - static_cast<int32_t>(ops_.size());  // back to the first record after the guard
+    // Back to the first record after the guard and the constants.
+    tail.b = static_cast<int32_t>(bodyStart) + 1 - static_cast<int32_t>(ops_.size());
     tail.tail.yields = yields_;
   }
   // Worth it only when it costs less than the instruction-level records of the same code (in
@@ -908,13 +1051,19 @@ uint32_t BlockBuilder::build(uint32_t at, std::vector<FastOp>& out, std::vector<
   // registers in and out, and a register record stores its result where a fused record keeps it in
   // a machine register, so short stretches that the decoder already fuses stay as they are.
   uint32_t cost = kStretchCost;
-  for (FastOp& o : ops_) {
+  int32_t previous = -1;  // the temporary of the last float result (in FA's machine register)
+  for (size_t i = 0; i < ops_.size(); ++i) {
+    FastOp& o = ops_[i];
     o.pc = at;
+    if (i == bodyStart) previous = -1;  // a new pass comes here from the end of the last one
+    const bool floatResult = shapeOf(o.kind).result == Type::kFloat;
     if (o.kind == kFastRExitZ || o.kind == kFastRExitNz) {
       pairUp(o);
       cost += kRecordCost;
     } else if (o.kind != kFastRTail && o.kind != kFastRLoop) {
-      cost += pairUp(o) ? kPairedRecordCost : kGenericRecordCost;
+      const int32_t made = o.b;
+      cost += pairUp(o, previous) ? kPairedRecordCost : kGenericRecordCost;
+      if (floatResult) previous = made;
     }
   }
   if (FastCode::registerForm() == RegisterForm::kWhereCheaper && cost >= records * kRecordCost) return 0;

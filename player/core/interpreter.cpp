@@ -6,6 +6,7 @@
 // native routines are called out.
 #include "core/interpreter.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -455,6 +456,7 @@ enum class FastStop { kContinue, kFinish, kRaisePending };
   int32_t ti[kBlockTemps];
   double tf[kBlockTemps];
   VmAddr sinkBase[4] = {};  // where a record's result may also go (see makeSink), set by the guard
+  double previous = 0;      // the last float result (a P operand)
   // Worked out by the first guard after the run starts or a native routine returns (a native may
   // move the globals), so that native calls pay nothing for it.
   enum : uint8_t { kLayoutUnknown, kLayoutApart, kLayoutOverlapping } layout = kLayoutUnknown;
@@ -1008,6 +1010,7 @@ F_Block: {
 #define REG_F_L(v) loadF32Converted(base, LOCAL_ADDRESS(v))
 #define REG_F_I(v) static_cast<double>(LD(LOCAL_ADDRESS(v)))
 #define REG_F_C(v) static_cast<double>(bitsToFloat(v))
+#define REG_F_P(v) previous
 #define REG_F_N(v) 0.0
   // A result into its temporary or the register, and into the place it is stored (if any).
 #define REG_SINK(bits) \
@@ -1019,6 +1022,7 @@ F_Block: {
 #define REG_SET_FLOAT(expr) \
   const double r = expr;    \
   tf[fo->b] = r;            \
+  previous = r; /* for a P operand of the next record */ \
   REG_SINK(floatToBits(r))
   // What each operation computes from x and y, and of which types they and the result are.
 #define REG_EXPR_Add wrapAdd(x, y)
@@ -1053,6 +1057,10 @@ F_Block: {
 #define REG_EXPR_FSub (x - y)
 #define REG_EXPR_FMul (x * y)
 #define REG_EXPR_FDiv (x / y)  // a constant divisor other than 0
+#define REG_EXPR_FAddR REG_ROUND(x + y)
+#define REG_EXPR_FSubR REG_ROUND(x - y)
+#define REG_EXPR_FMulR REG_ROUND(x * y)
+#define REG_EXPR_FDivR REG_ROUND(x / y)
 #define REG_EXPR_FEq (x == y)
 #define REG_EXPR_FNe (x != y)
 #define REG_EXPR_FLt (x < y)
@@ -1065,7 +1073,8 @@ F_Block: {
 #define REG_EXPR_FAbs std::fabs(x)
 #define REG_EXPR_FSgn static_cast<double>((x > 0) - (x < 0))
 #define REG_EXPR_FMov x
-#define REG_EXPR_Round static_cast<double>(bitsToFloat(floatToBits(x)))
+#define REG_ROUND(v) static_cast<double>(bitsToFloat(floatToBits(v)))
+#define REG_EXPR_Round REG_ROUND(x)
 #define REG_EXPR_I2f static_cast<double>(x)
 #define REG_EXPR_F2i floatToInt(x)
   // int, float: the operands' type and the result's.
@@ -1134,6 +1143,42 @@ F_Block: {
 #define REG_PAIRED_FLOAT_FSub REG_PAIRED_FLT
 #define REG_PAIRED_FLOAT_FMul REG_PAIRED_FLT
 #define REG_PAIRED_FLOAT_FDiv REG_PAIRED_FLT
+#define REG_PAIRED_FLOAT_FAddR REG_PAIRED_ROUNDED
+#define REG_PAIRED_FLOAT_FSubR REG_PAIRED_ROUNDED
+#define REG_PAIRED_FLOAT_FMulR REG_PAIRED_ROUNDED
+#define REG_PAIRED_FLOAT_FDivR REG_PAIRED_ROUNDED
+  // A rounded result of two single-precision operands (float locals, constants) is the operation in
+  // single precision: the double result of two floats rounded to float is the float result (for
+  // +, -, * and /, double has more than twice float's precision), and a signalling NaN comes out
+  // quiet either way. It spares the conversions on a loop's float variable.
+#define REG_S_L(v) std::bit_cast<float>(LD(LOCAL_ADDRESS(v)))
+#define REG_S_C(v) std::bit_cast<float>(static_cast<int32_t>(v))
+#define REG_SINGLE_FAddR (x + y)
+#define REG_SINGLE_FSubR (x - y)
+#define REG_SINGLE_FMulR (x * y)
+#define REG_SINGLE_FDivR (x / y)
+#define REG_PAIRED_ROUNDED(id, l, r) REG_PAIRED_ROUNDED_##l##r(id, l, r)
+#define REG_PAIRED_ROUNDED_SINGLE(id, l, r)                              \
+  F_R##id##l##r : {                                                    \
+    const float x = REG_S_##l(fo->a), y = REG_S_##r(fo->c);            \
+    REG_SET_FLOAT(static_cast<double>(REG_SINGLE_##id));                \
+    FNEXT();                                                           \
+  }
+#define REG_PAIRED_ROUNDED_LC REG_PAIRED_ROUNDED_SINGLE
+#define REG_PAIRED_ROUNDED_CL REG_PAIRED_ROUNDED_SINGLE
+#define REG_PAIRED_ROUNDED_LL REG_PAIRED_ROUNDED_SINGLE
+#define REG_PAIRED_ROUNDED_TT REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_TL REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_TC REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_LT REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_CT REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_IT REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_IL REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_IC REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_PT REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_TP REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_PC REG_PAIRED_FLT
+#define REG_PAIRED_ROUNDED_LP REG_PAIRED_FLT
 #define REG_PAIRED_FLOAT_FEq REG_PAIRED_CMP
 #define REG_PAIRED_FLOAT_FNe REG_PAIRED_CMP
 #define REG_PAIRED_FLOAT_FLt REG_PAIRED_CMP
