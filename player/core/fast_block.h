@@ -51,6 +51,8 @@ namespace vespra {
 // registers back from the temporaries that hold their final values, so that the registers are
 // operands and results like any other temporary.
 constexpr FastOperand kOperandTemp = static_cast<FastOperand>(kOperandGlobalInt + 1);
+// And an int local read as a float rounded to single precision (read, pushed and popped).
+constexpr FastOperand kOperandLocalIntRounded = static_cast<FastOperand>(kOperandTemp + 1);
 // Temporary 2 takes values only stored (into a slot), never read.
 enum : int32_t { kRegisterA = 0, kRegisterB = 1, kScratch = 2, kRegisterTemps = 3 };
 inline bool isRegister(FastOperand kind, int32_t v, int32_t r) { return kind == kOperandTemp && v == r; }
@@ -66,8 +68,8 @@ inline uint32_t makeSink(uint32_t where, int32_t bytes) { return where | (static
 // Records whose operands are temporaries (T), locals (L), constants (C) or, for floats, int locals
 // read as floats (I) have a kind for each pair, so that they read their operands without asking
 // what they are; others read them through the generic record. X(op, left, right); N: no operand.
-// P, for floats: the result of the float record just before, which the fast loop keeps in FA's
-// machine register as well (inside a stretch the registers live in temporaries).
+// P, for floats: the result of the float record just before, which the fast loop keeps in a
+// variable of its own. J: an int local read as a float rounded to single precision.
 #define VESPRA_REG_INT_OPS2(X, l, r)                                                               \
   X(Add, l, r) X(Sub, l, r) X(Mul, l, r) X(Shl, l, r) X(Shr, l, r) X(BitAnd, l, r) X(BitOr, l, r)  \
   X(BitXor, l, r) X(Eq, l, r) X(Ne, l, r) X(Lt, l, r) X(Le, l, r) X(Gt, l, r) X(Ge, l, r)          \
@@ -89,14 +91,16 @@ inline uint32_t makeSink(uint32_t where, int32_t bytes) { return where | (static
   VESPRA_REG_FLOAT_OPS2(X, I, L) VESPRA_REG_FLOAT_OPS2(X, I, C) VESPRA_REG_FLOAT_ARITH2(X, P, T)     \
   VESPRA_REG_FLOAT_ARITH2(X, T, P) VESPRA_REG_FLOAT_ARITH2(X, P, C) VESPRA_REG_FLOAT_ARITH2(X, L, P)  \
   VESPRA_REG_FLOAT_UNARY2(X, T) VESPRA_REG_FLOAT_UNARY2(X, L) X(Round, P, N)                        \
-  X(FMov, C, N) X(Round, I, N)
+  X(FMov, C, N) X(Round, I, N) VESPRA_REG_FLOAT_ROUNDED2(X, J, C) VESPRA_REG_FLOAT_ROUNDED2(X, C, J)  \
+  VESPRA_REG_FLOAT_ROUNDED2(X, J, L) VESPRA_REG_FLOAT_ROUNDED2(X, L, J)
+#define VESPRA_REG_FLOAT_ROUNDED2(X, l, r) X(FAddR, l, r) X(FSubR, l, r) X(FMulR, l, r) X(FDivR, l, r)
 #define VESPRA_REG_FLOAT_ARITH2(X, l, r) \
   X(FAdd, l, r) X(FSub, l, r) X(FMul, l, r) X(FAddR, l, r) X(FSubR, l, r) X(FMulR, l, r)
 #define VESPRA_REG_PAIRED_EXIT_KINDS(X) X(ExitZ, T, N) X(ExitNz, T, N) X(ExitZ, L, N) X(ExitNz, L, N)
 #define VESPRA_REG_PAIRED(X) \
   VESPRA_REG_PAIRED_INT_KINDS(X) VESPRA_REG_PAIRED_FLOAT_KINDS(X) VESPRA_REG_PAIRED_EXIT_KINDS(X)
 // The letters' codes in the decoder's table of paired kinds.
-enum RegOperandCode : uint8_t { kRegT, kRegL, kRegC, kRegI, kRegP, kRegN, kRegCodes };
+enum RegOperandCode : uint8_t { kRegT, kRegL, kRegC, kRegI, kRegP, kRegJ, kRegN, kRegCodes };
 
 constexpr int32_t kBlockTemps = 32;  // temporaries of each kind (int, float) a stretch may use
 

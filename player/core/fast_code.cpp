@@ -519,6 +519,7 @@ int regCode(FastOperand kind, Type type) {
     case kOperandLocal: return kRegL;
     case kOperandConstant: return kRegC;
     case kOperandLocalInt: return type == Type::kFloat ? kRegI : kRegCodes;
+    case kOperandLocalIntRounded: return type == Type::kFloat ? kRegJ : kRegCodes;
     default: return kRegCodes;
   }
 }
@@ -800,6 +801,38 @@ void BlockBuilder::roundAtSources() {
     ops_[p].b = round.b;
     for (Pushed& q : slots_)
       if (q.isFloat && is(q.value.kind, q.value.v)) q.value = Sym{kOperandTemp, round.b, true};
+    ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(r));
+    --r;
+  }
+  // An int local rounded for the one rounded operation that reads it: the operation reads the local
+  // so (a J operand), when nothing stores in between and nothing else holds the rounded value.
+  for (size_t r = afterExits_; r < ops_.size(); ++r) {
+    const FastOp& round = ops_[r];
+    if (round.kind != kFastRRound || round.left != kOperandLocalInt || round.targetPc) continue;
+    const int32_t t = round.b;
+    const auto is = [&](FastOperand kind, int32_t value) { return kind == kOperandTemp && value == t; };
+    bool held = is(fa_.kind, fa_.v) || is(fb_.kind, fb_.v);
+    for (const Pushed& q : stack_) held |= q.isFloat && is(q.value.kind, q.value.v);
+    for (const Pushed& q : slots_) held |= q.written && q.isFloat && is(q.value.kind, q.value.v);
+    size_t reader = 0;
+    int readers = 0;
+    bool stores = false;
+    for (size_t i = r + 1; i < ops_.size(); ++i) {
+      const FastOp& o = ops_[i];
+      const Shape sh = shapeOf(o.kind);
+      const int n = (sh.left == Type::kFloat && is(o.left, o.a)) + (sh.right == Type::kFloat && is(o.right, o.c));
+      if (n && !readers) reader = i;
+      readers += n;
+      if (!readers && (o.targetPc || o.kind == kFastRStore || o.kind == kFastRStoreF)) stores = true;
+    }
+    if (held || stores || readers != 1) continue;
+    FastOp& o = ops_[reader];
+    if (o.kind != kFastRFAddR && o.kind != kFastRFSubR && o.kind != kFastRFMulR && o.kind != kFastRFDivR) continue;
+    const bool left = is(o.left, o.a);
+    const FastOperand other = left ? o.right : o.left;
+    if (other != kOperandConstant && other != kOperandLocal) continue;  // where a J kind exists
+    (left ? o.left : o.right) = kOperandLocalIntRounded;
+    (left ? o.a : o.c) = round.a;
     ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(r));
     --r;
   }

@@ -997,6 +997,7 @@ F_Block: {
     case kOperandConstant: into = bitsToFloat(v); break;                                           \
     case kOperandLocal: into = loadF32Converted(base, LOCAL_ADDRESS(v)); break;                    \
     case kOperandLocalInt: into = LD(LOCAL_ADDRESS(v)); break;                                     \
+    case kOperandLocalIntRounded: into = static_cast<float>(LD(LOCAL_ADDRESS(v))); break;          \
     case kOperandGlobal: into = loadF32Converted(base, rt.task.globals + static_cast<uint32_t>(v)); break; \
     case kOperandGlobalInt: into = LD(rt.task.globals + static_cast<uint32_t>(v)); break;          \
     default: into = 0; break;                                                                      \
@@ -1153,6 +1154,7 @@ F_Block: {
   // quiet either way. It spares the conversions on a loop's float variable.
 #define REG_S_L(v) std::bit_cast<float>(LD(LOCAL_ADDRESS(v)))
 #define REG_S_C(v) std::bit_cast<float>(static_cast<int32_t>(v))
+#define REG_S_J(v) static_cast<float>(LD(LOCAL_ADDRESS(v)))
 #define REG_SINGLE_FAddR (x + y)
 #define REG_SINGLE_FSubR (x - y)
 #define REG_SINGLE_FMulR (x * y)
@@ -1167,6 +1169,10 @@ F_Block: {
 #define REG_PAIRED_ROUNDED_LC REG_PAIRED_ROUNDED_SINGLE
 #define REG_PAIRED_ROUNDED_CL REG_PAIRED_ROUNDED_SINGLE
 #define REG_PAIRED_ROUNDED_LL REG_PAIRED_ROUNDED_SINGLE
+#define REG_PAIRED_ROUNDED_JC REG_PAIRED_ROUNDED_SINGLE
+#define REG_PAIRED_ROUNDED_CJ REG_PAIRED_ROUNDED_SINGLE
+#define REG_PAIRED_ROUNDED_JL REG_PAIRED_ROUNDED_SINGLE
+#define REG_PAIRED_ROUNDED_LJ REG_PAIRED_ROUNDED_SINGLE
 #define REG_PAIRED_ROUNDED_TT REG_PAIRED_FLT
 #define REG_PAIRED_ROUNDED_TL REG_PAIRED_FLT
 #define REG_PAIRED_ROUNDED_TC REG_PAIRED_FLT
