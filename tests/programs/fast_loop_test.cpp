@@ -732,6 +732,9 @@ TEST(FastLoop, StraightStretchesMatchThePlainLoop) {
       " local 2\n lda\n pusha\n local 1\n lda\n atob\n popa\n sub\n local 5\n sta\n local 1\n lda\n pusha\n"
       " lia 3\n atob\n popa\n mod\n local -2\n sta\n local 5\n lda\n pusha\n local -2\n lda\n atob\n popa\n"
       " xor\n local 2\n sta\n",
+      // an int local rounded for a product, then overwritten before the product is taken
+      " local 1\n lda\n local 4\n sta\n local 4\n ldifa\n pushfa\n lfa 0.5\n pushfa\n popfb\n popfa\n lia 7\n"
+      " local 4\n sta\n fmul\n pushfa\n lfa 2.0\n pushfa\n popfb\n popfa\n fadd\n glob 36\n stfa\n",
       // float compares and logical operations into globals
       " local 3\n ldfa\n pushfa\n lfa 2.5\n fa2fb\n popfa\n flt\n pusha\n local 1\n lda\n lib 20\n gt\n"
       " atob\n popa\n lor\n lnot\n boola\n glob 24\n sta\n",
@@ -753,6 +756,65 @@ TEST(FastLoop, StraightStretchesMatchThePlainLoop) {
     EXPECT_EQ(stretched.decoded, kFastLoopBuilt);
     if (kFastLoopBuilt) {
       EXPECT_GT(stretched.stretches, 0u);
+    }
+  }
+}
+
+// Conditional jumps inside straight stretches: taken, the exit leaves the state at the jump (the
+// slots pushed so far, SP raised by pushes still pending, the registers, AR, the line marker and
+// the yields up to the jump); not taken, the stretch goes on. The exits lead out of the loop, back
+// to the stretch's start (a loop that ends with its test) and into the middle of the stretch (an
+// if without else); some conditions are constants. Loops that the jump at their end takes back to
+// their start run pass after pass in the register form. Each also runs with budgets that run out
+// part way and with a slice of no time.
+TEST(FastLoop, JumpsInsideStraightStretches) {
+  const char* programs[] = {
+      // the loop's test after two pushes still pending and register values of every kind
+      " reserve 3\nloop:\n line 0 2 1\n local 1\n lda\n pusha\n lfa 2.5\n pushfa\n lib 9\n local 2\n ldifa\n"
+      " local 1\n lda\n pusha\n lia 40\n pusha\n popb\n popa\n ge\n jnz out\n line 0 3 1\n popfa\n popa\n inca\n"
+      " local 1\n sta\n local 2\n lda\n pusha\n lia 3\n pusha\n popb\n popa\n add\n local 2\n sta\n yield\n"
+      " jmp loop\nout:\n line 0 5 1\n drop 2\n local 2\n lda\n glob 0\n sta\n fa2fb\n glob 4\n stfb\n end\n",
+      // a loop that ends with its test: the exit back to the start is taken on every pass; the yield
+      // before it and the yield and line marker after it
+      " reserve 2\nloop:\n yield\n local 1\n lda\n pusha\n lia 1\n pusha\n popb\n popa\n add\n local 1\n sta\n"
+      " local 1\n lda\n pusha\n lia 500\n pusha\n popb\n popa\n lt\n jnz loop\n line 0 4 1\n yield\n local 1\n"
+      " lda\n glob 0\n sta\n end\n",
+      // an if without else: the exit leads to a later instruction of the same stretch
+      " reserve 2\nloop:\n line 0 2 1\n local 1\n lda\n lib 1\n and\n jz skip\n local 2\n lda\n pusha\n local 1\n"
+      " lda\n pusha\n lia 2\n pusha\n popb\n popa\n mul\n pusha\n popb\n popa\n add\n local 2\n sta\nskip:\n"
+      " line 0 4 1\n local 1\n lda\n pusha\n lia 1\n pusha\n popb\n popa\n add\n local 1\n sta\n local 1\n lda\n"
+      " lib 60\n lt\n jnz loop\n local 2\n lda\n glob 0\n sta\n end\n",
+      // constant conditions: one exit never taken, one always (to a yield and a jump back)
+      " reserve 2\nloop:\n line 0 2 1\n lia 1\n jz never\n local 1\n lda\n pusha\n lia 1\n pusha\n popb\n popa\n"
+      " add\n local 1\n sta\n pusha\n lia 0\n jz always\n lia 77\n glob 8\n sta\nnever:\n lia 99\n glob 8\n sta\n"
+      " end\nalways:\n popa\n lib 70\n lt\n jnz loop\n local 1\n lda\n glob 0\n sta\n end\n",
+      // a value made before the exit and pushed only after it: at the exit its slots still hold
+      // what the last pass left there
+      " reserve 1\nloop:\n line 0 2 1\n local 1\n lda\n lib 2\n mul\n i2fa\n local 1\n lda\n lib 30\n ge\n"
+      " jnz out\n pushfa\n pushfa\n pushfa\n drop 3\n local 1\n lda\n inca\n local 1\n sta\n jmp loop\nout:\n"
+      " local 1\n lda\n glob 0\n sta\n end\n",
+      // a float loop as a stack machine emits it: its variable carried from pass to pass
+      " reserve 2\n lfa 0.0\n local 1\n stfa\nloop:\n line 0 2 1\n local 2\n lda\n pusha\n lia 300\n pusha\n"
+      " popb\n popa\n lt\n jz done\n line 0 3 1\n local 1\n ldfa\n pushfa\n lfa 0.999\n pushfa\n popfb\n popfa\n"
+      " fmul\n pushfa\n local 2\n ldifa\n pushfa\n lfa 0.5\n pushfa\n popfb\n popfa\n fmul\n pushfa\n popfb\n"
+      " popfa\n fadd\n local 1\n stfa\n line 0 4 1\n local 2\n lda\n pusha\n lia 1\n pusha\n popb\n popa\n add\n"
+      " local 2\n sta\n yield\n jmp loop\ndone:\n line 0 6 1\n local 1\n ldfa\n glob 0\n stfa\n end\n",
+  };
+  for (const char* code : programs) {
+    SCOPED_TRACE(code);
+    const std::string text = program(code);
+    const Outcome o = runBothWays(text);
+    EXPECT_NE(o.globals[0], 0);
+    for (uint64_t budget : {3u, 61u, 400u, 1001u}) runBothWays(text, budget);
+    const RegisterFormSetting always(RegisterForm::kAlways);
+    const Outcome stretched = runWith(true, text, UINT64_MAX, [](ProgramHarness&) {});
+    EXPECT_EQ(stretched.decoded, kFastLoopBuilt);
+    if (kFastLoopBuilt) {
+      EXPECT_GT(stretched.stretches, 0u);
+    }
+    for (bool fastLoop : {false, true}) {
+      const Outcome sliced = runWith(fastLoop, text, UINT64_MAX, [](ProgramHarness& h) { h.rt().task.slice = 0; });
+      expectSame(sliced, o);
     }
   }
 }
