@@ -557,6 +557,16 @@ bool isExitTest(uint16_t kind) {
   }
 }
 
+// A float operation -> the same rounding its result to single precision (0: none); with `already`,
+// whether it is such a rounding one.
+uint16_t roundedKind(uint16_t kind, bool already = false) {
+  constexpr uint16_t pairs[][2] = {
+      {kFastRFAdd, kFastRFAddR}, {kFastRFSub, kFastRFSubR}, {kFastRFMul, kFastRFMulR}, {kFastRFDiv, kFastRFDivR}};
+  for (const auto& [plain, rounded] : pairs)
+    if (kind == (already ? rounded : plain)) return rounded;
+  return 0;
+}
+
 // What a record costs, in machine instructions, roughly: an instruction-level record, the guard
 // and tail of a stretch together, and register records with paired and generic operands.
 constexpr uint32_t kRecordCost = 10, kStretchCost = 45, kPairedRecordCost = 18, kGenericRecordCost = 28;
@@ -779,14 +789,8 @@ void BlockBuilder::roundAtSources() {
     const int32_t v = round.a;
     const size_t p = producer(Sym{kOperandTemp, v}, Type::kFloat);
     if (p >= r || p < afterExits_ || v < kRegisterTemps) continue;
-    uint16_t rounded;
-    switch (ops_[p].kind) {
-      case kFastRFAdd: rounded = kFastRFAddR; break;
-      case kFastRFSub: rounded = kFastRFSubR; break;
-      case kFastRFMul: rounded = kFastRFMulR; break;
-      case kFastRFDiv: rounded = kFastRFDivR; break;
-      default: continue;
-    }
+    const uint16_t rounded = roundedKind(ops_[p].kind);
+    if (!rounded) continue;
     const auto is = [&](FastOperand kind, int32_t value) { return kind == kOperandTemp && value == v; };
     bool other = is(fa_.kind, fa_.v) || is(fb_.kind, fb_.v);
     for (const Pushed& q : stack_) other |= q.isFloat && is(q.value.kind, q.value.v);
@@ -827,7 +831,7 @@ void BlockBuilder::roundAtSources() {
     }
     if (held || stores || readers != 1) continue;
     FastOp& o = ops_[reader];
-    if (o.kind != kFastRFAddR && o.kind != kFastRFSubR && o.kind != kFastRFMulR && o.kind != kFastRFDivR) continue;
+    if (!roundedKind(o.kind, true)) continue;
     const bool left = is(o.left, o.a);
     const FastOperand other = left ? o.right : o.left;
     if (other != kOperandConstant && other != kOperandLocal) continue;  // where a J kind exists
@@ -843,14 +847,8 @@ void BlockBuilder::roundAtSources() {
 bool BlockBuilder::roundAtSource(const Sym& value) {
   const size_t p = producer(value, Type::kFloat);
   if (p >= ops_.size() || p < afterExits_) return false;
-  uint16_t rounded;
-  switch (ops_[p].kind) {
-    case kFastRFAdd: rounded = kFastRFAddR; break;
-    case kFastRFSub: rounded = kFastRFSubR; break;
-    case kFastRFMul: rounded = kFastRFMulR; break;
-    case kFastRFDiv: rounded = kFastRFDivR; break;
-    default: return false;
-  }
+  const uint16_t rounded = roundedKind(ops_[p].kind);
+  if (!rounded) return false;
   const auto reads = [&](const Sym& s) { return s.kind == kOperandTemp && s.v == value.v; };
   if (reads(fa_) || reads(fb_)) return false;
   for (size_t i = p + 1; i < ops_.size(); ++i) {
