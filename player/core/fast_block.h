@@ -107,9 +107,9 @@ constexpr int32_t kBlockTemps = 32;  // temporaries of each kind (int, float) a 
 // The guard record keeps a = the end of the globals the stretch uses, b = its yields, c and
 // targetPc = its lowest and highest local (0 and kNoLocals when it uses none), and in the operand
 // kinds' bytes its flags and the slots its pushes reach above SP (at most kBlockDepth). The exits'
-// records come before the guard, so that the tail goes straight on.
+// records go after the end of the decoded run, so that nothing on the way through steps over them.
 enum : uint8_t { kBlockMarker = 2 };
-constexpr int32_t kNoLocals = -(1 << 28);  // below any frame pointer less SP
+constexpr int32_t kNoLocals = -(1 << 28);  // so low that the check of the highest local always holds
 constexpr uint8_t kBlockDepth = 32;
 inline uint8_t blockFlags(const FastOp& guard) { return static_cast<uint8_t>(guard.left); }
 inline uint8_t blockDepth(const FastOp& guard) { return static_cast<uint8_t>(guard.right); }

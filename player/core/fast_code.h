@@ -161,8 +161,9 @@ enum FastOperand : uint8_t {
   kOperandGlobalInt,    // glob k, ldifa
 };
 
-// A register-form tail: the temporaries the registers come from (A, B, FA, FB), and for an exit's
-// tail the yields past the exit, which the guard counted down and the exit gives back.
+// A register-form tail: the temporaries the registers come from (A, B, FA, FB), and the yields
+// (an exit's tail: those past the exit, which the guard counted down and the exit gives back; a
+// loop's tail: those of a pass).
 struct RegisterTail {
   uint8_t from[4];
   int32_t yields;
