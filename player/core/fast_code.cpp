@@ -536,7 +536,7 @@ bool pairUp(FastOp& o, int32_t previous = -1) {
     return type == Type::kFloat && kind == kOperandTemp && v == previous ? static_cast<int>(kRegP) : code;
   };
   const int lp = orPrevious(l, o.left, o.a, shape.left), rp = orPrevious(r, o.right, o.c, shape.right);
-  const auto(&kinds)[kRegCodes][kRegCodes] = kRegPairs.kind[o.kind - kFastBlock];
+  const uint16_t(&kinds)[kRegCodes][kRegCodes] = kRegPairs.kind[o.kind - kFastBlock];
   for (const uint16_t k : {kinds[lp][rp], kinds[lp][r], kinds[l][rp], kinds[l][r]}) {
     if (k) {
       o.kind = k;
