@@ -557,6 +557,13 @@ bool isExitTest(uint16_t kind) {
   }
 }
 
+// How many of a record's float operands are temporary v.
+int floatReads(const FastOp& o, int32_t v) {
+  const Shape s = shapeOf(o.kind);
+  return (s.left == Type::kFloat && o.left == kOperandTemp && o.a == v ? 1 : 0) +
+         (s.right == Type::kFloat && o.right == kOperandTemp && o.c == v ? 1 : 0);
+}
+
 // A float operation -> the same rounding its result to single precision (0: none); with `already`,
 // whether it is such a rounding one.
 uint16_t roundedKind(uint16_t kind, bool already = false) {
@@ -623,6 +630,17 @@ class BlockBuilder {
   bool pop(bool isFloat, Sym& into);
   bool roundAtSource(const Sym& value);
   void schedule();
+  // Whether FA, FB, a pushed float (or, with `slots`, a float left in a slot) is temporary v.
+  bool holdsFloat(int32_t v, bool slots) const {
+    const auto is = [&](const Sym& s) { return s.kind == kOperandTemp && s.v == v; };
+    if (is(fa_) || is(fb_)) return true;
+    for (const Pushed& p : stack_)
+      if (p.isFloat && is(p.value)) return true;
+    if (slots)
+      for (const Pushed& p : slots_)
+        if (p.written && p.isFloat && is(p.value)) return true;
+    return false;
+  }
   void roundAtSources();
   bool sideExit(uint32_t opcode, uint32_t p);
   bool writeBack();
@@ -731,31 +749,17 @@ bool BlockBuilder::pop(bool isFloat, Sym& into) {
 // neither store nor exit (they read variables and temporaries only, as it does), and only after the
 // last exit (whose records may read any temporary made before it).
 void BlockBuilder::schedule() {
-  const auto reads = [](const FastOp& o, int32_t v) {
-    const Shape s = shapeOf(o.kind);
-    return (s.left == Type::kFloat && o.left == kOperandTemp && o.a == v ? 1 : 0) +
-           (s.right == Type::kFloat && o.right == kOperandTemp && o.c == v ? 1 : 0);
-  };
-  const auto held = [&](int32_t v) {
-    const auto is = [&](const Sym& s) { return s.kind == kOperandTemp && s.v == v; };
-    if (is(fa_) || is(fb_)) return true;
-    for (const Pushed& p : stack_)
-      if (p.isFloat && is(p.value)) return true;
-    for (const Pushed& p : slots_)
-      if (p.written && p.isFloat && is(p.value)) return true;
-    return false;
-  };
   const auto passable = [](const FastOp& o) {
     return !o.targetPc && o.kind != kFastRStore && o.kind != kFastRStoreF && !isExitTest(o.kind);
   };
   for (size_t i = afterExits_; i < ops_.size(); ++i) {
     const FastOp& r = ops_[i];
-    if (shapeOf(r.kind).result != Type::kFloat || r.targetPc || r.b < kRegisterTemps || held(r.b)) continue;
+    if (shapeOf(r.kind).result != Type::kFloat || r.targetPc || r.b < kRegisterTemps || holdsFloat(r.b, true)) continue;
     size_t reader = 0;
     int readers = 0;
     bool blocked = false;
     for (size_t j = i + 1; j < ops_.size(); ++j) {
-      if (const int n = reads(ops_[j], r.b)) {
+      if (const int n = floatReads(ops_[j], r.b)) {
         readers += n;
         if (!reader) reader = j;
       } else if (!reader && !passable(ops_[j])) {
@@ -770,7 +774,7 @@ void BlockBuilder::schedule() {
              o.right == kOperandGlobal;
     };
     if (blocked || readers != 1 || reader == i + 1 ||
-        (shapeOf(before.kind).result == Type::kFloat && reads(ops_[reader], before.b) &&
+        (shapeOf(before.kind).result == Type::kFloat && floatReads(ops_[reader], before.b) &&
          (!readsVariable(r) || readsVariable(before))))
       continue;
     // One sweep: the record that comes to i is not looked at again (each moves at most once).
@@ -791,20 +795,13 @@ void BlockBuilder::roundAtSources() {
     if (p >= r || p < afterExits_ || v < kRegisterTemps) continue;
     const uint16_t rounded = roundedKind(ops_[p].kind);
     if (!rounded) continue;
-    const auto is = [&](FastOperand kind, int32_t value) { return kind == kOperandTemp && value == v; };
-    bool other = is(fa_.kind, fa_.v) || is(fb_.kind, fb_.v);
-    for (const Pushed& q : stack_) other |= q.isFloat && is(q.value.kind, q.value.v);
-    for (size_t i = p + 1; i < ops_.size(); ++i) {
-      const Shape sh = shapeOf(ops_[i].kind);
-      if (i != r && ((sh.left == Type::kFloat && is(ops_[i].left, ops_[i].a)) ||
-                     (sh.right == Type::kFloat && is(ops_[i].right, ops_[i].c))))
-        other = true;
-    }
+    bool other = holdsFloat(v, false);
+    for (size_t i = p + 1; i < ops_.size(); ++i) other |= i != r && floatReads(ops_[i], v);
     if (other) continue;
     ops_[p].kind = rounded;
     ops_[p].b = round.b;
     for (Pushed& q : slots_)
-      if (q.isFloat && is(q.value.kind, q.value.v)) q.value = Sym{kOperandTemp, round.b, true};
+      if (q.isFloat && q.value.kind == kOperandTemp && q.value.v == v) q.value = Sym{kOperandTemp, round.b, true};
     ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(r));
     --r;
   }
@@ -814,17 +811,13 @@ void BlockBuilder::roundAtSources() {
     const FastOp& round = ops_[r];
     if (round.kind != kFastRRound || round.left != kOperandLocalInt || round.targetPc) continue;
     const int32_t t = round.b;
-    const auto is = [&](FastOperand kind, int32_t value) { return kind == kOperandTemp && value == t; };
-    bool held = is(fa_.kind, fa_.v) || is(fb_.kind, fb_.v);
-    for (const Pushed& q : stack_) held |= q.isFloat && is(q.value.kind, q.value.v);
-    for (const Pushed& q : slots_) held |= q.written && q.isFloat && is(q.value.kind, q.value.v);
+    const bool held = holdsFloat(t, true);
     size_t reader = 0;
     int readers = 0;
     bool stores = false;
     for (size_t i = r + 1; i < ops_.size(); ++i) {
       const FastOp& o = ops_[i];
-      const Shape sh = shapeOf(o.kind);
-      const int n = (sh.left == Type::kFloat && is(o.left, o.a)) + (sh.right == Type::kFloat && is(o.right, o.c));
+      const int n = floatReads(o, t);
       if (n && !readers) reader = i;
       readers += n;
       if (!readers && (o.targetPc || o.kind == kFastRStore || o.kind == kFastRStoreF)) stores = true;
@@ -832,7 +825,7 @@ void BlockBuilder::roundAtSources() {
     if (held || stores || readers != 1) continue;
     FastOp& o = ops_[reader];
     if (!roundedKind(o.kind, true)) continue;
-    const bool left = is(o.left, o.a);
+    const bool left = o.left == kOperandTemp && o.a == t;
     const FastOperand other = left ? o.right : o.left;
     if (other != kOperandConstant && other != kOperandLocal) continue;  // where a J kind exists
     (left ? o.left : o.right) = kOperandLocalIntRounded;
@@ -849,14 +842,11 @@ bool BlockBuilder::roundAtSource(const Sym& value) {
   if (p >= ops_.size() || p < afterExits_) return false;
   const uint16_t rounded = roundedKind(ops_[p].kind);
   if (!rounded) return false;
-  const auto reads = [&](const Sym& s) { return s.kind == kOperandTemp && s.v == value.v; };
-  if (reads(fa_) || reads(fb_)) return false;
-  for (size_t i = p + 1; i < ops_.size(); ++i) {
-    const FastOp& o = ops_[i];
-    const Shape s = shapeOf(o.kind);
-    if ((s.left == Type::kFloat && reads(Sym{o.left, o.a})) || (s.right == Type::kFloat && reads(Sym{o.right, o.c})))
-      return false;
-  }
+  // (the stack holds the value being popped, and pushed copies of it may stay there)
+  const auto is = [&](const Sym& s) { return s.kind == kOperandTemp && s.v == value.v; };
+  if (is(fa_) || is(fb_)) return false;
+  for (size_t i = p + 1; i < ops_.size(); ++i)
+    if (floatReads(ops_[i], value.v)) return false;
   ops_[p].kind = rounded;  // pushed copies still on the stack round again when popped (no change)
   return true;
 }
